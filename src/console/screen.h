@@ -1,0 +1,56 @@
+// The logical screen: cells, the print position, the print window, colours, control codes,
+// the key line, and the path of printed characters to the screen or to redirected standard
+// output. Rows and columns are 1-based.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace console {
+
+struct Console;
+
+struct ScreenState {
+  std::uint8_t rows = 25;
+  std::uint8_t width = 80;
+  std::uint8_t window_top = 1;
+  std::uint8_t window_bottom = 24;
+  std::uint8_t print_row = 1;
+  std::uint8_t print_column = 1;  // 1..width+1; width+1: the wrap is owed
+  std::uint8_t attribute = 0x07;
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  std::uint8_t border = 0;
+  bool key_line_shown = false;
+  bool line_entry_in_progress = false;
+  bool output_is_console = true;
+  std::uint8_t counted_column = 1;
+  bool prefix_pending = false;  // an FFh prefix was written during line entry
+};
+
+// Absent arguments keep the current values; at least one must be given. Out-of-range values
+// raise "Illegal function call" and change nothing.
+void set_colours(Console& con, std::optional<int> foreground, std::optional<int> background = {},
+                 std::optional<int> border = {});
+void clear_screen(Console& con);
+void set_print_window(Console& con, int top, int bottom);
+void reset_print_window(Console& con);
+// Writes one character code at the print position, or performs it if it is a control code.
+void put_char(Console& con, std::uint8_t code);
+// Writes a run of printable codes that fits on the current line as one cell-run write;
+// otherwise code by code through put_char. Same screen either way.
+void put_chars(Console& con, const std::uint8_t* codes, std::size_t count);
+void new_line(Console& con);
+// The move of new_line without scrolling or writing (after a report's line end).
+void advance_row(Console& con);
+void toggle_key_line(Console& con);
+
+struct PrintPosition {
+  int column = 0;  // 0-based, 0..width (the counted column - 1 when output is redirected)
+  int row = 1;
+  int width = 80;
+};
+PrintPosition print_position(const Console& con);
+
+}  // namespace console

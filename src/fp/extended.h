@@ -1,0 +1,70 @@
+// Extended-precision arithmetic: the value type, the operations and the exception flags.
+//
+// Every operation works on the IEEE extended format (64-bit significand with an explicit
+// leading bit, 15-bit exponent with bias 16383, subnormals), rounds to nearest with ties to
+// even, and raises the sticky exception flags. Two engines give bit-identical results and
+// flags: the coprocessor engine (the host's 80-bit long double, where it has one) and the
+// software engine (portable integer code). The engine is chosen once at start-up.
+//
+// Invalid operations return the default quiet NaN (sign set, significand C000000000000000h,
+// the "indefinite"); conversions to a 16-bit integer that are invalid return -32768 (8000h).
+// Operations never trap: the solver examines the flags after each stored result.
+#pragma once
+
+#include <cstdint>
+
+namespace fp {
+
+// The bits of an extended value, as the 80-bit format lays them out.
+struct Extended {
+  std::uint64_t significand = 0;   // bit 63 is the explicit integer bit
+  std::uint16_t sign_exponent = 0; // bit 15 sign, bits 0-14 biased exponent
+  friend bool operator==(const Extended&, const Extended&) = default;
+};
+
+// Exception flags, at the bit positions of the coprocessor status word.
+using Flags = unsigned;
+inline constexpr Flags invalid = 0x01;
+inline constexpr Flags division_by_zero = 0x04;
+inline constexpr Flags overflow = 0x08;
+inline constexpr Flags underflow = 0x10;
+inline constexpr Flags inexact = 0x20;
+
+enum class Engine { coprocessor, software };
+
+// True where the host has the 80-bit long double, so the coprocessor engine can run.
+bool coprocessor_available();
+// Chooses the engine for every later operation. Start-up calls it once; tests may call it
+// again between runs. Choosing the coprocessor where none is available chooses the software
+// engine.
+void select_engine(Engine engine);
+Engine selected_engine();
+
+// The sticky flags raised since the last clear_flags.
+Flags flags();
+void clear_flags();
+
+Extended add(Extended a, Extended b);
+Extended subtract(Extended a, Extended b);
+Extended multiply(Extended a, Extended b);
+Extended divide(Extended a, Extended b);
+
+enum class Ordering { less, equal, greater, unordered };
+// Compares as the coprocessor's FCOM does: any NaN operand gives unordered and raises invalid.
+Ordering compare(Extended a, Extended b);
+
+// Exact widenings (a signalling NaN operand raises invalid and becomes quiet).
+Extended from_double(double value);
+Extended from_single(float value);
+Extended from_int16(std::int16_t value);
+Extended from_int64(std::int64_t value);
+
+// Stores: round once from extended to the destination format, subnormal results included,
+// raising overflow, underflow and inexact as the coprocessor store does.
+double to_double(Extended value);
+float to_single(Extended value);
+// Rounds to the nearest integer, ties to even; a result outside -32768..32767 or a NaN is
+// invalid and gives -32768.
+std::int16_t to_int16(Extended value);
+
+}  // namespace fp

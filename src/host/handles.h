@@ -1,0 +1,28 @@
+// Standard input and output as DOS handles 0 and 1.
+//
+// A handle is the console when it is a terminal. Writing to standard output while it is the
+// console goes onto the video memory through the BIOS teletype (Video::teletype), so reports
+// show on the screen at the cursor; otherwise the bytes go to the file or pipe, and write
+// errors are not examined.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+inline constexpr int end_of_input = -1;
+inline constexpr int read_error = -2;
+
+class Handles {
+ public:
+  virtual ~Handles() = default;
+  virtual bool input_is_console() const = 0;
+  virtual bool output_is_console() const = 0;
+  // Reads one byte of standard input: 0..255, end_of_input, or read_error.
+  virtual int read_byte() = 0;
+  // Writes bytes to standard output (the console device when it is the console).
+  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+}  // namespace host

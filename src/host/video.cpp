@@ -1,0 +1,114 @@
+#include "host/video.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+constexpr int page_cells = 80 * 50;  // the largest page: 80 columns, up to 50 rows
+}
+
+Video::Video(Presenter& presenter)
+    : presenter_(presenter), cells_(static_cast<std::size_t>(page_count) * page_cells) {}
+
+std::size_t Video::offset(std::uint8_t page, int row, int column) const {
+  return static_cast<std::size_t>(page % page_count) * page_cells +
+         static_cast<std::size_t>(row * columns_ + column);
+}
+
+void Video::set_mode(std::uint8_t bios_mode) {
+  bios_mode_ = bios_mode;
+  columns_ = (bios_mode == 0 || bios_mode == 1) ? 40 : 80;
+  rows_ = 25;
+  visible_page_ = 0;
+  std::fill(cells_.begin(), cells_.end(), Cell{});
+  cursors_.fill(CursorPosition{});
+}
+
+void Video::select_page(std::uint8_t page) { visible_page_ = page % page_count; }
+
+Cell Video::cell(std::uint8_t page, int row, int column) const {
+  return cells_[offset(page, row, column)];
+}
+
+void Video::set_cell(std::uint8_t page, int row, int column, Cell cell) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  cells_[offset(page, row, column)] = cell;
+}
+
+void Video::write_cells(std::uint8_t page, int row, int column, const std::uint8_t* codes,
+                        int count, std::uint8_t attribute) {
+  if (row < 0 || row >= rows_ || column < 0) return;
+  const int end = std::min(columns_, column + count);
+  for (int c = column; c < end; ++c)
+    cells_[offset(page, row, c)] = Cell{codes[c - column], attribute};
+}
+
+void Video::scroll_up(std::uint8_t page, int top, int bottom, int lines, std::uint8_t attribute) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, rows_ - 1);
+  if (top > bottom) return;
+  const Cell blank{' ', attribute};
+  if (lines <= 0 || lines > bottom - top) {
+    for (int r = top; r <= bottom; ++r)
+      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_, blank);
+    return;
+  }
+  for (int r = top; r + lines <= bottom; ++r)
+    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r + lines, 0)), columns_,
+                cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)));
+  for (int r = bottom - lines + 1; r <= bottom; ++r)
+    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_, blank);
+}
+
+CursorPosition Video::cursor_position(std::uint8_t page) const {
+  return cursors_[page % page_count];
+}
+
+void Video::set_cursor_position(std::uint8_t page, CursorPosition position) {
+  cursors_[page % page_count] = position;
+}
+
+void Video::set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
+
+void Video::load_palette(const std::array<std::uint8_t, 17>&) { ++palette_loads_; }
+
+void Video::teletype(std::uint8_t code) {
+  CursorPosition& at = cursors_[visible_page_];
+  auto line_feed = [&] {
+    if (at.row + 1 < rows_) {
+      ++at.row;
+      return;
+    }
+    const std::uint8_t attribute = cell(visible_page_, at.row, std::min<int>(at.column, columns_ - 1)).attribute;
+    scroll_up(visible_page_, 0, rows_ - 1, 1, attribute);
+  };
+  switch (code) {
+    case 0x07:
+      bell();
+      return;
+    case 0x08:
+      if (at.column > 0) --at.column;
+      return;
+    case 0x0A:
+      line_feed();
+      return;
+    case 0x0D:
+      at.column = 0;
+      return;
+    default:
+      break;
+  }
+  if (at.column >= columns_) {  // the print position stood past the right edge
+    at.column = 0;
+    line_feed();
+  }
+  Cell& target = cells_[offset(visible_page_, at.row, at.column)];
+  target.character = code;
+  if (++at.column >= columns_) {
+    at.column = 0;
+    line_feed();
+  }
+}
+
+}  // namespace host
