@@ -7,6 +7,7 @@
 
 #include "console/display.h"
 #include "console/keyboard.h"
+#include "console/line_entry.h"
 #include "console/screen.h"
 #include "host/handles.h"
 #include "host/key_source.h"
@@ -25,6 +26,7 @@ struct Console {
   DisplayState display;
   ScreenState screen;
   KeyboardState keyboard;
+  LineEntryState line_entry;
 };
 
 }  // namespace console

@@ -13,6 +13,11 @@ namespace console {
 
 struct Console;
 
+// Line-entry state that outlives one line (owned by the line editor).
+struct LineEntryState {
+  bool last_input_byte_was_cr = false;  // redirected input: an LF right after a CR is skipped
+};
+
 struct EntryTarget {
   TargetType type = TargetType::real;
   std::int16_t* integer = nullptr;  // for an integer target

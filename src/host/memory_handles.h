@@ -1,0 +1,35 @@
+// Standard handles for tests: scripted standard input bytes and captured standard output.
+// With output_console set, writes go onto the video memory through the teletype, as the
+// console device does; otherwise they are captured in output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/handles.h"
+#include "host/video.h"
+
+namespace host {
+
+class MemoryHandles final : public Handles {
+ public:
+  MemoryHandles(Video& video, bool input_console, bool output_console)
+      : video_(video), input_console_(input_console), output_console_(output_console) {}
+
+  bool input_is_console() const override { return input_console_; }
+  bool output_is_console() const override { return output_console_; }
+  int read_byte() override;
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+
+  std::string input;             // what standard input holds
+  std::size_t input_offset = 0;  // how much of it has been read
+  bool fail_reads = false;       // reads report read_error (a failing device)
+  std::string output;            // what was written while output is redirected
+
+ private:
+  Video& video_;
+  bool input_console_;
+  bool output_console_;
+};
+
+}  // namespace host
