@@ -11,6 +11,10 @@
 
 #include "fp/extended.h"
 
+namespace console {
+struct Console;
+}
+
 namespace runtime {
 
 // Message codes: high byte the class, low byte the number.
@@ -45,6 +49,17 @@ struct RunError {
 
 // Raises the error; a code whose high byte is 0 is taken as class 10h. Does not return.
 [[noreturn]] void raise_error(std::uint16_t code);
+
+// Writes the report of an error that reached the top level (run-time or start-up form) and
+// runs the exit sequence. Does not return.
+[[noreturn]] void report_error(console::Console& con, const RunError& error);
+
+// Ctrl-C or Ctrl-Break during line entry: typed-ahead keys discarded, "*Break*" written at
+// the current position, pending code 800Dh, exit sequence with exit code 0.
+[[noreturn]] void user_break(console::Console& con);
+
+// Fatal error R6000 + n: its text after the fatal-error prefix, exit code 255.
+[[noreturn]] void fatal_error(console::Console& con, int n);
 
 // The text of a message code; a code missing from the table gives "Unprintable error".
 std::string_view message_text(std::uint16_t code);
