@@ -1,0 +1,41 @@
+// The run sequence: the program's own main routine, one straight run from the set-up of the
+// screen to the final key press.
+//
+// It prints the title and the explanation, reads N, creates the augmented matrix, reads every
+// coefficient in the one-row print window on row 23, clears the screen, and prints either the
+// zero-diagonal message or the unknowns X1 ... XN, then the closing prompt, waits for a key
+// and ends through end_program.
+//
+// Expects: the console has adopted the screen (console_start). Never returns: the normal end
+// throws runtime::ProgramEnd through end_program; a failure throws runtime::RunError (with
+// the offset of the call site that was current as its point of failure) for the program's
+// top level to report; a user break or the end of redirected input during an entry ends the
+// program from inside the entry statement.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+struct Console;
+}
+
+namespace solver {
+
+// The stable offsets of the run sequence's call sites that can fail: a failure at a call site
+// always reports the same address.
+namespace call_site {
+inline constexpr std::uint16_t select_text_mode = 0x0012;
+inline constexpr std::uint16_t set_colours = 0x001E;
+inline constexpr std::uint16_t set_width = 0x002F;
+inline constexpr std::uint16_t entry_of_n = 0x0142;
+inline constexpr std::uint16_t dimension_array = 0x0169;
+inline constexpr std::uint16_t set_print_window = 0x0177;
+inline constexpr std::uint16_t row_counter = 0x0185;
+inline constexpr std::uint16_t entry_of_coefficient = 0x01D4;
+inline constexpr std::uint16_t elimination = 0x0270;
+inline constexpr std::uint16_t key_wait = 0x0341;
+}  // namespace call_site
+
+[[noreturn]] void run_sequence(console::Console& con);
+
+}  // namespace solver
