@@ -1,24 +1,46 @@
+// The choice of engine and the dispatch of every operation to it.
+//
+// The choice is made once (select_engine); each operation then goes through one pointer to
+// the chosen engine's table of operations.
 #include "fp/extended.h"
+#include "fp/host_float.h"
+#include "fp/operations.h"
 
 namespace fp {
 
 namespace {
 Engine chosen = Engine::software;
-}
+const detail::Operations* active = &detail::software_operations;
+}  // namespace
 
-bool coprocessor_available() {
-#if defined(MTXSOLVE_SOFTWARE_ONLY)
-  return false;
-#else
-  return sizeof(long double) > 8 && __LDBL_MANT_DIG__ == 64;
-#endif
-}
+bool coprocessor_available() { return MTXSOLVE_HAS_X87 != 0; }
 
 void select_engine(Engine engine) {
-  chosen = (engine == Engine::coprocessor && coprocessor_available()) ? Engine::coprocessor
-                                                                      : Engine::software;
+  if (engine == Engine::coprocessor && coprocessor_available()) {
+#if MTXSOLVE_HAS_X87
+    host::set_x87_control_word(host::x87_control_word);
+    chosen = Engine::coprocessor;
+    active = &detail::coprocessor_operations;
+#endif
+  } else {
+    chosen = Engine::software;
+    active = &detail::software_operations;
+  }
 }
 
 Engine selected_engine() { return chosen; }
+
+Extended add(Extended a, Extended b) { return active->add(a, b); }
+Extended subtract(Extended a, Extended b) { return active->subtract(a, b); }
+Extended multiply(Extended a, Extended b) { return active->multiply(a, b); }
+Extended divide(Extended a, Extended b) { return active->divide(a, b); }
+Ordering compare(Extended a, Extended b) { return active->compare(a, b); }
+Extended from_double(double value) { return active->from_double(value); }
+Extended from_single(float value) { return active->from_single(value); }
+Extended from_int16(std::int16_t value) { return active->from_int16(value); }
+Extended from_int64(std::int64_t value) { return active->from_int64(value); }
+double to_double(Extended value) { return active->to_double(value); }
+float to_single(Extended value) { return active->to_single(value); }
+std::int16_t to_int16(Extended value) { return active->to_int16(value); }
 
 }  // namespace fp

@@ -1,0 +1,74 @@
+// What differs between hosts for floating point, in one place.
+//
+// The coprocessor engine needs the 80-bit extended long double of the x86 floating-point
+// unit. MTXSOLVE_HAS_X87 is 1 where the host has it and the build has not asked for the
+// software engine alone (MTXSOLVE_SOFTWARE_ONLY, which makes long double the 64-bit format);
+// everywhere else it is 0 and no code of the coprocessor engine is compiled.
+//
+// The few things that plain C++ cannot say about the unit (its control word, the store to a
+// 16-bit integer with the current rounding, and a barrier that keeps the compiler from
+// folding or moving an operation across the flag reads) are here as one-instruction
+// inline functions.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "fp/extended.h"
+
+#if !defined(MTXSOLVE_SOFTWARE_ONLY) && (defined(__x86_64__) || defined(__i386__)) && \
+    defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
+#define MTXSOLVE_HAS_X87 1
+#else
+#define MTXSOLVE_HAS_X87 0
+#endif
+
+namespace fp::host {
+
+#if MTXSOLVE_HAS_X87
+
+using X87 = long double;
+
+// Control word: every exception masked (operations never trap; the flags are read instead),
+// precision control 64-bit significand, rounding to nearest.
+inline constexpr std::uint16_t x87_control_word = 0x037F;
+
+inline void set_x87_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// Makes a value unknown to the optimiser at this point: it cannot be folded, and work that
+// uses it cannot move above this point; with the memory clobber the point itself stays in
+// order with the calls around it (clearing and reading the flags).
+template <typename T>
+inline void opaque(T& value) {
+  asm volatile("" : "+m"(value) : : "memory");
+}
+
+inline X87 load(Extended value) {
+  X87 x = 0;
+  unsigned char bytes[sizeof(X87)] = {};
+  std::memcpy(bytes, &value.significand, 8);
+  std::memcpy(bytes + 8, &value.sign_exponent, 2);
+  std::memcpy(&x, bytes, sizeof(X87));
+  return x;
+}
+
+inline Extended store(X87 x) {
+  unsigned char bytes[sizeof(X87)];
+  std::memcpy(bytes, &x, sizeof(X87));
+  Extended value;
+  std::memcpy(&value.significand, bytes, 8);
+  std::memcpy(&value.sign_exponent, bytes + 8, 2);
+  return value;
+}
+
+// FIST to a 16-bit integer: rounds by the control word; out of range or NaN stores 8000h
+// and raises invalid.
+inline std::int16_t store_int16(X87 x) {
+  std::int16_t result;
+  asm volatile("fists %0" : "=m"(result) : "t"(x));
+  return result;
+}
+
+#endif
+
+}  // namespace fp::host

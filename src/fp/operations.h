@@ -1,0 +1,37 @@
+// The table of operations that each engine fills in, and the one place where an engine
+// raises exception flags. Internal to fp/.
+#pragma once
+
+#include <cstdint>
+
+#include "fp/extended.h"
+#include "fp/host_float.h"
+
+namespace fp::detail {
+
+struct Operations {
+  Extended (*add)(Extended, Extended);
+  Extended (*subtract)(Extended, Extended);
+  Extended (*multiply)(Extended, Extended);
+  Extended (*divide)(Extended, Extended);
+  Ordering (*compare)(Extended, Extended);
+  Extended (*from_double)(double);
+  Extended (*from_single)(float);
+  Extended (*from_int16)(std::int16_t);
+  Extended (*from_int64)(std::int64_t);
+  double (*to_double)(Extended);
+  float (*to_single)(Extended);
+  std::int16_t (*to_int16)(Extended);
+};
+
+// The software engine, always present.
+extern const Operations software_operations;
+#if MTXSOLVE_HAS_X87
+// The coprocessor engine, where the host has the x87 unit.
+extern const Operations coprocessor_operations;
+#endif
+
+// Adds to the sticky flags of the process. Both engines raise every flag through here.
+void raise_flags(Flags raised);
+
+}  // namespace fp::detail

@@ -1,0 +1,134 @@
+// The coprocessor engine: every operation is one instruction of the host's x87 unit, run on
+// the 80-bit long double with the unit set to a 64-bit significand and rounding to nearest.
+// The flags are cleared before the instruction and read after it through <cfenv>; the
+// operands and the result pass through host::opaque so that the compiler neither folds the
+// instruction nor moves it across the flag reads.
+#include "fp/host_float.h"
+#include "fp/operations.h"
+
+#if MTXSOLVE_HAS_X87
+
+#include <cfenv>
+#include <cmath>
+
+namespace fp::detail {
+
+namespace {
+
+using host::X87;
+
+struct FlagRow {
+  int host;
+  Flags flag;
+};
+constexpr FlagRow flag_rows[] = {
+    {FE_INVALID, invalid},   {FE_DIVBYZERO, division_by_zero}, {FE_OVERFLOW, overflow},
+    {FE_UNDERFLOW, underflow}, {FE_INEXACT, inexact},
+};
+
+void begin() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+void finish(Flags extra = 0) {
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  Flags mapped = extra;
+  for (const FlagRow& row : flag_rows) {
+    if ((raised & row.host) != 0) mapped |= row.flag;
+  }
+  raise_flags(mapped);
+}
+
+template <typename Op>
+Extended binary(Extended a, Extended b, Op op) {
+  X87 x = host::load(a);
+  X87 y = host::load(b);
+  begin();
+  host::opaque(x);
+  host::opaque(y);
+  X87 r = op(x, y);
+  host::opaque(r);
+  finish();
+  return host::store(r);
+}
+
+Extended add(Extended a, Extended b) {
+  return binary(a, b, [](X87 x, X87 y) { return x + y; });
+}
+Extended subtract(Extended a, Extended b) {
+  return binary(a, b, [](X87 x, X87 y) { return x - y; });
+}
+Extended multiply(Extended a, Extended b) {
+  return binary(a, b, [](X87 x, X87 y) { return x * y; });
+}
+Extended divide(Extended a, Extended b) {
+  return binary(a, b, [](X87 x, X87 y) { return x / y; });
+}
+
+Ordering compare(Extended a, Extended b) {
+  X87 x = host::load(a);
+  X87 y = host::load(b);
+  begin();
+  host::opaque(x);
+  host::opaque(y);
+  Ordering result = Ordering::equal;
+  Flags extra = 0;
+  if (std::isunordered(x, y)) {
+    result = Ordering::unordered;  // FCOM: any NaN is an invalid operation
+    extra = invalid;
+  } else if (x < y) {
+    result = Ordering::less;
+  } else if (y < x) {
+    result = Ordering::greater;
+  }
+  finish(extra);
+  return result;
+}
+
+template <typename T>
+Extended widen(T value) {
+  begin();
+  host::opaque(value);
+  X87 r = static_cast<X87>(value);
+  host::opaque(r);
+  finish();
+  return host::store(r);
+}
+
+Extended from_double(double value) { return widen(value); }
+Extended from_single(float value) { return widen(value); }
+Extended from_int16(std::int16_t value) { return widen(value); }
+Extended from_int64(std::int64_t value) { return widen(value); }
+
+template <typename T>
+T narrow(Extended value) {
+  X87 x = host::load(value);
+  begin();
+  host::opaque(x);
+  T r = static_cast<T>(x);
+  host::opaque(r);
+  finish();
+  return r;
+}
+
+double to_double(Extended value) { return narrow<double>(value); }
+float to_single(Extended value) { return narrow<float>(value); }
+
+std::int16_t to_int16(Extended value) {
+  X87 x = host::load(value);
+  begin();
+  host::opaque(x);
+  std::int16_t r = host::store_int16(x);
+  host::opaque(r);
+  finish();
+  return r;
+}
+
+}  // namespace
+
+const Operations coprocessor_operations = {
+    add,         subtract,   multiply,   divide,    compare,   from_double,
+    from_single, from_int16, from_int64, to_double, to_single, to_int16,
+};
+
+}  // namespace fp::detail
+
+#endif
