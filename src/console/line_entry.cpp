@@ -1,0 +1,454 @@
+#include "console/line_entry.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/display.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "runtime/errors.h"
+
+namespace console {
+
+namespace {
+
+// One line being edited: the console, the editor's state and the caller's line buffer.
+struct Editor {
+  Console& con;
+  LineEntryState& s;
+  std::uint8_t* line;
+  bool echo;  // the typing shows on the screen: not while both standard handles are redirected
+};
+
+// ---------------------------------------------------------------------------------------
+// Control characters: a character event below 20h is a command or stays a character.
+
+constexpr KeyEvent character(std::uint8_t code) { return {KeyClass::character, code}; }
+constexpr KeyEvent command(std::uint8_t code) { return {KeyClass::command, code}; }
+
+constexpr std::array<KeyEvent, 0x20> control_characters{
+    character(0xFE),  // 00h: a zero byte (redirected input only)
+    character(0x01),  // Ctrl-A
+    command(0x02),    // Ctrl-B: word left
+    command(0x03),    // Ctrl-C: user break
+    character(0x04),  // Ctrl-D
+    command(0x05),    // Ctrl-E: erase to end
+    command(0x06),    // Ctrl-F: word right
+    command(0x07),    // Ctrl-G
+    command(0x08),    // Backspace
+    command(0x09),    // Tab
+    command(0x0A),    // Ctrl-J
+    command(0x0B),    // Ctrl-K: home
+    command(0x0C),    // Ctrl-L
+    command(0x0D),    // Enter
+    command(0x0E),    // Ctrl-N: end
+    character(0x0F),  // Ctrl-O
+    character(0x10),  // Ctrl-P
+    character(0x11),  // Ctrl-Q
+    command(0x12),    // Ctrl-R: insert mode
+    character(0x13),  // Ctrl-S
+    command(0x14),    // Ctrl-T: key line
+    command(0x15),    // Ctrl-U: erase line
+    character(0x16),  // Ctrl-V
+    character(0x17),  // Ctrl-W
+    character(0x18),  // Ctrl-X
+    character(0x19),  // Ctrl-Y
+    character(0x1A),  // Ctrl-Z
+    command(0x15),    // Esc: erase line
+    command(0x1C),    // Ctrl-\: cursor right
+    command(0x1D),    // Ctrl-]: cursor left
+    command(0x1E),    // Ctrl-^
+    command(0x1F),    // Ctrl-_
+};
+
+bool is_word_character(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// ---------------------------------------------------------------------------------------
+// Positions on the screen. Nothing is shown or moved while both handles are redirected.
+
+// Writes one character of the line; FFh goes out as FFh FFh, which put_char shows as the
+// glyph FFh while line entry is in progress.
+void write_character(Editor& e, std::uint8_t c) {
+  if (!e.echo) return;
+  if (c == 0xFF) put_char(e.con, 0xFF);
+  put_char(e.con, c);
+}
+
+// Steps back n positions: from column 1 to column W of the row above, whether or not that
+// row is inside the print window. Row 1 column 1 has nothing before it and stays.
+void step_back(Editor& e, unsigned n) {
+  if (!e.echo) return;
+  ScreenState& screen = e.con.screen;
+  for (; n > 0; --n) {
+    if (screen.print_column > 1) {
+      --screen.print_column;
+    } else if (screen.print_row > 1) {
+      --screen.print_row;
+      screen.print_column = screen.width;
+    }
+  }
+}
+
+// Past the right edge, the character under the cursor (a blank at the end of the line) is
+// written at column 1 of the next row and the cursor steps back onto it, so the cursor shows
+// where the next character will go.
+void wrap_fix(Editor& e) {
+  if (!e.echo || e.con.screen.print_column != e.con.screen.width + 1) return;
+  write_character(e, e.s.cursor < e.s.length ? e.line[e.s.cursor] : ' ');
+  step_back(e, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Edits and the redraw that follows each of them.
+
+void begin_edit(Editor& e, std::uint16_t redraw_start) {
+  e.s.old_cursor = e.s.cursor;
+  e.s.old_length = e.s.length;
+  e.s.redraw_start = redraw_start;
+}
+
+// From the screen position of the old cursor: back to the redraw start, the line from there
+// to its end, blanks over what the line lost, and back to the new cursor.
+void redraw(Editor& e) {
+  LineEntryState& s = e.s;
+  ++s.redraws;
+  step_back(e, s.old_cursor - s.redraw_start);
+  for (unsigned i = s.redraw_start; i < s.length; ++i) write_character(e, e.line[i]);
+  const unsigned reached = std::max(s.redraw_start, s.length);
+  if (s.old_length > reached) {
+    for (unsigned i = reached; i < s.old_length; ++i) write_character(e, ' ');
+    step_back(e, s.old_length - reached);
+  }
+  const unsigned back = s.length - s.cursor;
+  if (back == 0) {
+    wrap_fix(e);
+  } else {
+    step_back(e, back);
+  }
+}
+
+void move_cursor_to(Editor& e, std::uint16_t index) {
+  begin_edit(e, e.s.cursor);
+  e.s.cursor = index;
+  redraw(e);
+}
+
+// Removes the character at index; the redraw starts there.
+void delete_character(Editor& e, std::uint16_t index) {
+  LineEntryState& s = e.s;
+  begin_edit(e, index);
+  std::memmove(e.line + index, e.line + index + 1, s.length - index - 1u);
+  --s.length;
+  e.line[s.length] = 0;
+  if (s.cursor > index) s.cursor = index;
+  redraw(e);
+}
+
+// Applies the pending group at the cursor: overwriting or inserting. A group that would make
+// the line longer than line_limit is dropped with the bell.
+void apply_pending(Editor& e) {
+  LineEntryState& s = e.s;
+  if (s.pending_count == 0) return;
+  const unsigned n = s.pending_count;
+  s.pending_count = 0;
+  const unsigned new_length =
+      s.insert_mode ? s.length + n : std::max<unsigned>(s.length, s.cursor + n);
+  if (new_length > line_limit) {
+    sound_bell(e.con);
+    return;
+  }
+  begin_edit(e, s.cursor);
+  if (s.insert_mode) std::memmove(e.line + s.cursor + n, e.line + s.cursor, s.length - s.cursor);
+  std::memcpy(e.line + s.cursor, s.pending, n);
+  s.length = static_cast<std::uint16_t>(new_length);
+  s.cursor = static_cast<std::uint16_t>(s.cursor + n);
+  e.line[s.length] = 0;
+  redraw(e);
+}
+
+void add_pending(Editor& e, std::uint8_t c) {
+  e.s.pending[e.s.pending_count++] = c;
+  if (e.s.pending_count == group_limit) apply_pending(e);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands.
+
+void cursor_left(Editor& e) {
+  if (e.s.cursor == 0) return;
+  step_back(e, 1);
+  --e.s.cursor;
+}
+
+void cursor_right(Editor& e) {
+  if (e.s.cursor == e.s.length) {
+    add_pending(e, ' ');
+    return;
+  }
+  write_character(e, e.line[e.s.cursor]);
+  ++e.s.cursor;
+  wrap_fix(e);
+}
+
+void word_left(Editor& e) {
+  while (e.s.cursor > 0 && !is_word_character(e.line[e.s.cursor - 1])) cursor_left(e);
+  while (e.s.cursor > 0 && is_word_character(e.line[e.s.cursor - 1])) cursor_left(e);
+}
+
+void word_right(Editor& e) {
+  while (e.s.cursor < e.s.length && is_word_character(e.line[e.s.cursor])) cursor_right(e);
+  while (e.s.cursor < e.s.length && !is_word_character(e.line[e.s.cursor])) cursor_right(e);
+}
+
+void home(Editor& e) { move_cursor_to(e, 0); }
+void end(Editor& e) { move_cursor_to(e, e.s.length); }
+
+void erase_to_end(Editor& e) {
+  begin_edit(e, e.s.cursor);
+  e.s.length = e.s.cursor;
+  e.line[e.s.length] = 0;
+  redraw(e);
+}
+
+void erase_line(Editor& e) {
+  begin_edit(e, 0);
+  e.s.cursor = 0;
+  e.s.length = 0;
+  e.line[0] = 0;
+  redraw(e);
+}
+
+void backspace(Editor& e) {
+  if (e.s.length == 0) return;
+  delete_character(e, e.s.cursor > 0 ? static_cast<std::uint16_t>(e.s.cursor - 1) : 0);
+}
+
+void delete_under_cursor(Editor& e) {
+  if (e.s.cursor < e.s.length) delete_character(e, e.s.cursor);
+}
+
+// Blanks up to the next tab stop, counted from the start of the line, typed as one group.
+void tab(Editor& e) {
+  const unsigned n = 8 - e.s.cursor % 8;
+  std::memset(e.s.pending, ' ', n);
+  e.s.pending_count = static_cast<std::uint8_t>(n);
+  apply_pending(e);
+}
+
+void toggle_insert(Editor& e) { e.s.insert_mode = !e.s.insert_mode; }
+void key_line(Editor& e) { toggle_key_line(e.con); }
+void nothing(Editor&) {}
+
+// Enter: the cursor to the end of the line; with standard output redirected the line goes
+// there too.
+void finish(Editor& e) {
+  end(e);
+  if (!e.con.screen.output_is_console) e.con.handles.write(e.line, e.s.length);
+  e.s.done = true;
+}
+
+// Leaves the line with the cursor after its last character, as the program ends.
+void leave_line(Editor& e) {
+  end(e);
+  e.con.screen.line_entry_in_progress = false;
+}
+
+void user_break(Editor& e) {
+  leave_line(e);
+  runtime::user_break(e.con);
+}
+
+enum class Group : std::uint8_t { first, second };  // the first group ends insert mode
+
+struct Command {
+  std::uint8_t code;
+  Group group;
+  void (*act)(Editor&);
+};
+
+constexpr std::array commands{
+    Command{0x02, Group::first, word_left},     // Ctrl-B, Ctrl-Left
+    Command{0x03, Group::first, user_break},    // Ctrl-C, Ctrl-Break
+    Command{0x05, Group::first, erase_to_end},  // Ctrl-E, Ctrl-End
+    Command{0x06, Group::first, word_right},    // Ctrl-F, Ctrl-Right
+    Command{0x0A, Group::first, nothing},       // Ctrl-J
+    Command{0x0B, Group::first, home},          // Ctrl-K, Home
+    Command{0x0D, Group::first, finish},        // Enter
+    Command{0x0E, Group::first, end},           // Ctrl-N, End
+    Command{0x15, Group::first, erase_line},    // Ctrl-U, Esc
+    Command{0x1C, Group::first, cursor_right},  // Ctrl-\, Right
+    Command{0x1D, Group::first, cursor_left},   // Ctrl-], Left
+    Command{0x08, Group::second, backspace},    // Backspace, Ctrl-H
+    Command{0x09, Group::second, tab},          // Tab, Ctrl-I
+    Command{0x12, Group::second, toggle_insert},        // Ctrl-R, Ins
+    Command{0x14, Group::second, key_line},             // Ctrl-T
+    Command{0x7F, Group::second, delete_under_cursor},  // Del
+};
+
+// A command in neither group sounds the bell and does nothing else.
+void run_command(Editor& e, std::uint8_t code) {
+  for (const Command& c : commands) {
+    if (c.code != code) continue;
+    if (c.group == Group::first) e.s.insert_mode = false;
+    c.act(e);
+    return;
+  }
+  sound_bell(e.con);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+host::CursorShape cursor_shape(const Editor& e) {
+  const bool monochrome = e.con.video.bios_mode() == 7 && e.con.screen.rows == 25;
+  const std::uint8_t last = monochrome ? 12 : 7;
+  return e.s.insert_mode ? host::CursorShape{4, last} : host::CursorShape{last, last};
+}
+
+// The next byte of redirected standard input as a character. A CR ends the line, and an LF
+// does too unless it directly follows a CR (so CR LF is one line end).
+KeyEvent read_input_byte(Editor& e) {
+  for (;;) {
+    const int byte = e.con.handles.read_byte();
+    if (byte == host::read_error) {
+      e.con.screen.line_entry_in_progress = false;
+      runtime::raise_error(runtime::code::device_io_error);
+    }
+    if (byte == host::end_of_input) {
+      apply_pending(e);
+      leave_line(e);
+      runtime::raise_error(runtime::code::input_past_end);
+    }
+    const bool after_cr = e.s.last_input_byte_was_cr;
+    e.s.last_input_byte_was_cr = byte == 0x0D;
+    if (byte == 0x0A) {
+      if (after_cr) continue;
+      return character(0x0D);
+    }
+    return character(static_cast<std::uint8_t>(byte));
+  }
+}
+
+KeyEvent next_key(Editor& e) {
+  if (e.echo) show_cursor(e.con, cursor_shape(e));
+  const KeyEvent key = e.con.keyboard.input_is_console ? read_key(e.con) : read_input_byte(e);
+  if (e.echo) hide_cursor(e.con);
+  return key;
+}
+
+void act_on_key(Editor& e, KeyEvent key) {
+  if (key.kind == KeyClass::character && key.code < 0x20) key = control_characters[key.code];
+  switch (key.kind) {
+    case KeyClass::character:
+      add_pending(e, key.code);
+      break;
+    case KeyClass::command:
+      apply_pending(e);
+      run_command(e, key.code);
+      break;
+    case KeyClass::function:  // F1..F12 do nothing; the other function events are refused
+      apply_pending(e);
+      if (key.code > 0x2B) sound_bell(e.con);
+      break;
+    case KeyClass::scan_code:
+      apply_pending(e);
+      sound_bell(e.con);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The entry statement's output.
+
+void write_text(Console& con, std::string_view text) {
+  for (const char c : text) put_char(con, static_cast<std::uint8_t>(c));
+}
+
+// The line end after the typed line: to the screen, or to redirected standard output, and
+// then also to the screen while the typing was shown there.
+void entry_line_end(Console& con) {
+  put_char(con, 0x0D);
+  if (!con.screen.output_is_console && con.keyboard.input_is_console) new_line(con);
+}
+
+// Scans one value per target. Returns false on a wrong terminator; stores only when store
+// is set. Conversion errors are raised by scan_value.
+bool convert_line(const std::uint8_t* line, std::span<const EntryTarget> targets, bool store) {
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const EntryTarget& target = targets[i];
+    const ScanResult result = scan_value(line, position, target.type);
+    const std::uint8_t expected = i + 1 == targets.size() ? 0 : ',';
+    if (result.terminator != expected) return false;
+    if (store) {
+      if (target.type == TargetType::integer) {
+        *target.integer = result.integer;
+      } else {
+        *target.real = result.real;
+      }
+    }
+    position = result.position;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t edit_line(Console& con, std::uint8_t* line) {
+  LineEntryState& s = con.line_entry;
+  s.length = 0;
+  s.cursor = 0;
+  s.insert_mode = false;
+  s.pending_count = 0;
+  s.done = false;
+  line[0] = 0;
+  Editor e{con, s, line, con.keyboard.input_is_console || con.screen.output_is_console};
+
+  con.screen.line_entry_in_progress = true;
+  wrap_fix(e);
+  while (!s.done) {
+    if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con))
+      apply_pending(e);
+    act_on_key(e, next_key(e));
+  }
+  con.screen.line_entry_in_progress = false;
+  return s.length;
+}
+
+void entry_statement(Console& con, std::string_view prompt, EntryOptions options,
+                     std::span<const EntryTarget> targets) {
+  std::uint8_t* line = con.line_entry.entered;
+  for (;;) {
+    write_text(con, prompt);
+    if (!options.no_question_mark) write_text(con, "? ");
+    edit_line(con, line);
+    if (!options.stay_on_line) entry_line_end(con);
+
+    // The error trap is set for the conversion only. Both passes scan the same line, so the
+    // second, which stores, meets no error: nothing is stored unless every target converts.
+    bool accepted = false;
+    std::uint16_t error = 0;
+    try {
+      accepted = convert_line(line, targets, false);
+    } catch (const runtime::RunError& caught) {
+      error = caught.code;
+    }
+    if (accepted) {
+      convert_line(line, targets, true);
+      return;
+    }
+    if (error != 0) {
+      put_char(con, 0x0D);
+      write_text(con, runtime::message_text(error));
+    }
+    put_char(con, 0x0D);
+    write_text(con, runtime::message_text(runtime::code::redo_from_start));
+    put_char(con, 0x0D);
+  }
+}
+
+}  // namespace console
