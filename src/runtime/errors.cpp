@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "console/console.h"
+#include "runtime/console_device.h"
+#include "runtime/startup.h"
+
 namespace runtime {
 
 namespace {
@@ -89,14 +93,97 @@ constexpr std::array messages{
     Message{0x9AFF, "\r\nrun-time error "},
 };
 
-// The solver's call site that is current, reported as the offset of the point of failure.
-std::uint16_t current_call_site = 0;
+// The exception table, in its order: where one operation flags several exceptions the first
+// row that applies wins. The register-stack and square-root rows have no flag on this host.
+struct ExceptionRow {
+  fp::Flags flag;
+  std::uint16_t code;
+};
+constexpr std::array exception_table{
+    ExceptionRow{fp::invalid, code::overflow},
+    ExceptionRow{fp::division_by_zero, code::division_by_zero},
+    ExceptionRow{fp::overflow, code::overflow},
+    ExceptionRow{fp::underflow, code::overflow},
+    ExceptionRow{fp::inexact, code::illegal_function_call},
+};
+
+// Control word 1332h: invalid operation, division by zero and overflow unmasked; underflow
+// and precision masked (they give the rounded result without an error).
+constexpr fp::Flags unmasked = fp::invalid | fp::division_by_zero | fp::overflow;
+
+// Four upper-case hexadecimal digits with leading zeros.
+std::array<char, 4> hex4(std::uint16_t value) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  std::array<char, 4> text{};
+  for (int i = 3; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
+  return text;
+}
+
+void write_run_time_report(console::Console& con, const RunError& error) {
+  write_device_line_end(con);
+  write_device_lines(con, message_text(error.code));
+  write_device_lines(con, message_text(code::in));
+  write_device_lines(con, message_text(code::module));
+  write_device_lines(con, module_name);
+  write_device_lines(con, message_text(code::at_address));
+  const std::array<char, 4> segment = hex4(code_segment);
+  const std::array<char, 4> offset = hex4(error.offset);
+  write_device_lines(con, std::string_view(segment.data(), segment.size()));
+  write_device_lines(con, ":");
+  write_device_lines(con, std::string_view(offset.data(), offset.size()));
+  write_device_line_end(con);
+}
+
+void write_startup_report(console::Console& con, std::uint16_t error_code) {
+  write_device_line_end(con);
+  write_device_lines(con, message_text(error_code));
+  write_device_line_end(con);
+}
+
+[[noreturn]] void fatal_report(console::Console& con, std::uint16_t fatal_code) {
+  process_state().pending_error = fatal_code;
+  fp::clear_flags();
+  write_device_lines(con, message_text(code::fatal_prefix));
+  write_device_lines(con, message_text(fatal_code));
+  exit_sequence(con, exit_fatal);
+}
 
 }  // namespace
 
+ProcessState& process_state() {
+  static ProcessState state;
+  return state;
+}
+
 void raise_error(std::uint16_t code) {
   if ((code >> 8) == 0) code = static_cast<std::uint16_t>(0x1000 | code);
-  throw RunError{code, current_call_site};
+  throw RunError{code, process_state().call_site};
+}
+
+void report_error(console::Console& con, const RunError& error) {
+  const std::uint8_t report_class = message_class(error.code);
+  if (report_class == fatal_class) fatal_report(con, error.code);
+  process_state().pending_error = error.code;
+  fp::clear_flags();  // the unit is reset for whatever the ending still does
+  if (report_class == startup_class)
+    write_startup_report(con, error.code);
+  else
+    write_run_time_report(con, error);
+  exit_sequence(con, exit_normal);
+}
+
+void user_break(console::Console& con) {
+  con.keys.discard();
+  process_state().pending_error = code::user_break;
+  write_device_lines(con, message_text(code::user_break));
+  exit_sequence(con, exit_normal);
+}
+
+void fatal_error(console::Console& con, int n) {
+  fatal_report(con, static_cast<std::uint16_t>(code::fatal_base + (n & 0xFF)));
 }
 
 std::string_view message_text(std::uint16_t code) {
@@ -106,13 +193,13 @@ std::string_view message_text(std::uint16_t code) {
 }
 
 void check_fp_exceptions(fp::Flags flags) {
-  // The exception table in its order: the first row that applies wins.
-  if (flags & fp::invalid) raise_error(code::overflow);
-  if (flags & fp::division_by_zero) raise_error(code::division_by_zero);
-  if (flags & fp::overflow) raise_error(code::overflow);
+  flags &= unmasked;
+  if (flags == 0) return;
+  for (const ExceptionRow& row : exception_table)
+    if (flags & row.flag) raise_error(row.code);
 }
 
-void set_call_site(std::uint16_t offset) { current_call_site = offset; }
-std::uint16_t call_site() { return current_call_site; }
+void set_call_site(std::uint16_t offset) { process_state().call_site = offset; }
+std::uint16_t call_site() { return process_state().call_site; }
 
 }  // namespace runtime

@@ -1,0 +1,90 @@
+#include "runtime/startup.h"
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "console/console.h"
+#include "fp/extended.h"
+#include "runtime/console_device.h"
+#include "runtime/errors.h"
+
+namespace runtime {
+
+namespace {
+
+// The pause before the "Hit any key" wait, so that a key still held down from the typing
+// does not end it; keys typed during it are discarded with the rest.
+constexpr std::chrono::milliseconds key_wait_pause{300};
+
+// The value of the environment entry named exactly NO87, if there is one.
+std::optional<std::string_view> no87_value(const char* const* environment) {
+  constexpr std::string_view name = "NO87=";
+  if (environment == nullptr) return std::nullopt;
+  for (; *environment != nullptr; ++environment) {
+    const std::string_view entry(*environment);
+    if (entry.starts_with(name)) return entry.substr(name.size());
+  }
+  return std::nullopt;
+}
+
+// Floating point: NO87 forces the software engine and may carry a text for the user.
+void set_up_floating_point(console::Console& con, const char* const* environment) {
+  if (std::optional<std::string_view> value = no87_value(environment)) {
+    const std::size_t start = value->find_first_not_of(' ');
+    if (start != std::string_view::npos) {
+      write_device(con.handles, value->substr(start));
+      write_device(con.handles, "\r\n");
+    }
+    fp::select_engine(fp::Engine::software);
+  } else {
+    fp::select_engine(fp::coprocessor_available() ? fp::Engine::coprocessor
+                                                  : fp::Engine::software);
+  }
+  fp::clear_flags();  // the unit reset, control word 1332h
+}
+
+bool both_handles_are_console(const console::Console& con) {
+  return con.keyboard.input_is_console && con.screen.output_is_console;
+}
+
+}  // namespace
+
+void start_up(console::Console& con, const char* const* environment, ScreenTakeover* takeover) {
+  // Writes to a closed pipe must not end the process: like every write to standard output,
+  // they are not examined.
+  std::signal(SIGPIPE, SIG_IGN);
+  set_up_floating_point(con, environment);
+  con.keyboard.extended_services = true;
+  if (takeover != nullptr) takeover->take_over();
+  console::console_start(con);
+  con.screen.output_is_console = con.handles.output_is_console();
+  con.keyboard.input_is_console = con.handles.input_is_console();
+  fp::clear_flags();
+}
+
+void end_program(console::Console& con) {
+  process_state().pending_error = 0;
+  exit_sequence(con, exit_normal);
+}
+
+void exit_sequence(console::Console& con, int exit_code) {
+  const std::uint16_t pending = process_state().pending_error;
+  if (message_class(pending) != startup_class) {
+    if (pending != 0 && message_class(pending) != fatal_class && both_handles_are_console(con)) {
+      write_device_line_end(con);
+      write_device_lines(con, message_text(code::hit_any_key));
+      con.video.present();
+      std::this_thread::sleep_for(key_wait_pause);
+      con.keys.discard();
+      con.keys.read();
+      write_device_line_end(con);
+    }
+    console::console_exit(con);
+  }
+  throw ProgramEnd{exit_code};
+}
+
+}  // namespace runtime

@@ -1,0 +1,91 @@
+#include "solver/matrix.h"
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+#include "fp/extended.h"
+#include "runtime/errors.h"
+
+namespace solver {
+
+namespace {
+
+double* elements(Matrix& a) { return static_cast<double*>(a.array.storage.get()); }
+const double* elements(const Matrix& a) {
+  return static_cast<const double*>(a.array.storage.get());
+}
+
+// Element (i, j) with the first index varying fastest (both lower bounds are 0).
+std::size_t index(const Matrix& a, int i, int j) {
+  assert(i >= 0 && i <= a.n && j >= 0 && j <= a.n + 1);
+  return static_cast<std::size_t>(j) * a.array.dimensions[0].count + static_cast<std::size_t>(i);
+}
+
+// The wait after a result: any unmasked exception of the operation raises, with the wait's
+// own site as the point of failure. The flags are cleared each time, so masked ones
+// (underflow, inexact) never pile up.
+void wait(std::uint16_t site) {
+  const fp::Flags raised = fp::flags();
+  if (raised == 0) return;
+  fp::clear_flags();
+  runtime::set_call_site(site);
+  runtime::check_fp_exceptions(raised);
+}
+
+}  // namespace
+
+void create_matrix(Matrix& a, std::int16_t n) {
+  a.n = n;
+  a.column_count = static_cast<std::int16_t>(n + 1);
+  runtime::dimension_array(a.array, true, sizeof(double),
+                           {{0, n}, {0, a.column_count}});
+}
+
+double element(const Matrix& a, int i, int j) { return elements(a)[index(a, i, j)]; }
+
+void store(Matrix& a, int i, int j, double value) { elements(a)[index(a, i, j)] = value; }
+
+int diagonal_check(const Matrix& a) {
+  constexpr std::uint64_t magnitude = 0x7FFF'FFFF'FFFF'FFFFu;
+  for (int k = 1; k <= a.n; ++k)
+    if ((std::bit_cast<std::uint64_t>(element(a, k, k)) & magnitude) == 0) return k;
+  return 0;
+}
+
+void eliminate(Matrix& a) {
+  const int n = a.n;
+  const int last = a.column_count;
+  const std::size_t stride = a.array.dimensions[0].count;
+  double* base = elements(a);
+  fp::clear_flags();
+  for (int p = 1; p <= n; ++p) {
+    double* pivot_row = base + p;  // A(p, j) at pivot_row[j * stride]
+    const fp::Extended pivot = fp::from_double(pivot_row[stride * static_cast<std::size_t>(p)]);
+    for (int j = 1; j <= last; ++j) {
+      double& target = pivot_row[stride * static_cast<std::size_t>(j)];
+      const double quotient = fp::to_double(fp::divide(fp::from_double(target), pivot));
+      wait(divide_wait_site);
+      target = quotient;
+    }
+    for (int r = 1; r <= n; ++r) {
+      if (r == p) continue;
+      double* row = base + r;
+      const fp::Extended factor = fp::from_double(row[stride * static_cast<std::size_t>(p)]);
+      for (int j = 1; j <= last; ++j) {
+        const std::size_t at = stride * static_cast<std::size_t>(j);
+        const double updated = fp::to_double(fp::subtract(
+            fp::from_double(row[at]), fp::multiply(fp::from_double(pivot_row[at]), factor)));
+        wait(update_wait_site);
+        row[at] = updated;
+      }
+    }
+  }
+}
+
+double unknown(const Matrix& a, int i) {
+  assert(i >= 1 && i <= a.n);
+  return element(a, i, a.n + 1);
+}
+
+}  // namespace solver
