@@ -5,9 +5,18 @@
 //   single_text(1e7f)        " 1E+07"
 //   double_text(0.5)         " .5"
 //   double_text(1e-20)       " 9.999999999999999D-21"
+//   double_text(infinity)    " 1.#INF"
+//
+// A single or a double is first turned into at most 16 significant digits and a point
+// position, then cut to the kind's digit limit (7 for a single, 16 for a double) with
+// decimal rounding. The body is in fixed form when it needs no more than the digit limit of
+// places on either side of the point ("1000000", ".0000001"), otherwise in exponent form with
+// the letter E (single) or D (double), a sign and two or three exponent digits. Texts are at
+// most 6 (integer), 13 (single) and 23 (double) characters long.
 //
 // Each conversion writes into one fixed text area; the returned view stays valid until the
-// next conversion. Nothing is allocated and no conversion fails.
+// next conversion. Nothing is allocated and no conversion fails. The exception flags are
+// left as the caller had them, except that inexact may be added to flags already pending.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +27,17 @@ namespace console {
 std::string_view integer_text(std::int16_t value);
 std::string_view single_text(float value);
 std::string_view double_text(double value);
+
+// The decimal digits of a double, before any digit limit: the magnitude is
+// 0.d1 d2 ... dn x 10^point. digits holds 1 to 16 digits, the first and the last not 0; zero
+// (either sign) gives "0" with point 1 and sign ' '. A value that is not finite gives "1#INF",
+// "1#NAN" or "1#IND" with point 1. The digits live in the work area, valid until the next
+// conversion.
+struct DecimalDigits {
+  char sign;  // '-' or ' '
+  std::string_view digits;
+  int point;
+};
+DecimalDigits decimal_digits(double value);
 
 }  // namespace console
