@@ -1,6 +1,11 @@
 // The logical screen: cells, the print position, the print window, colours, control codes,
 // the key line, and the path of printed characters to the screen or to redirected standard
 // output. Rows and columns are 1-based.
+//
+// While standard output is not the console, put_char, put_chars and new_line write to it
+// (codes 13 and 10 each as the pair 13, 10; nothing wraps) and keep the counted column, which
+// the print position query returns; the print window calls do nothing, while colours and
+// clears still act on the screen.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +30,7 @@ struct ScreenState {
   bool key_line_shown = false;
   bool line_entry_in_progress = false;
   bool output_is_console = true;
-  std::uint8_t counted_column = 1;
+  std::uint8_t counted_column = 1;  // redirected output; stays at 255 on longer lines
   bool prefix_pending = false;  // an FFh prefix was written during line entry
 };
 
@@ -36,7 +41,13 @@ void set_colours(Console& con, std::optional<int> foreground, std::optional<int>
 void clear_screen(Console& con);
 void set_print_window(Console& con, int top, int bottom);
 void reset_print_window(Console& con);
-// Writes one character code at the print position, or performs it if it is a control code.
+// Writes one character code at the print position, or performs it if it is a control code
+// (7 bell, 9 tab, 10 and 13 line end, 11 home, 12 clear, 28-31 moves; the other codes below
+// 32 show as glyphs). A character written when the column is width+1 first takes the owed
+// wrap. While line entry is in progress every code but 13 is a glyph, and FFh is a prefix:
+// FFh FFh shows the glyph FFh, FFh with 7, 9-13 or 28-31 performs that code, FFh 08h is a
+// backspace that blanks the cell left of the print position, FFh 15h toggles the key line,
+// and any other code after FFh writes nothing.
 void put_char(Console& con, std::uint8_t code);
 // Writes a run of printable codes that fits on the current line as one cell-run write;
 // otherwise code by code through put_char. Same screen either way.
@@ -45,6 +56,9 @@ void new_line(Console& con);
 // The move of new_line without scrolling or writing (after a report's line end).
 void advance_row(Console& con);
 void toggle_key_line(Console& con);
+// The last row as a clear leaves it: the key line drawn when shown, else blanked in the
+// attribute.
+void draw_last_row(Console& con);
 
 struct PrintPosition {
   int column = 0;  // 0-based, 0..width (the counted column - 1 when output is redirected)

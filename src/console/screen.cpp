@@ -1,0 +1,311 @@
+#include "console/screen.h"
+
+#include <array>
+
+#include "console/console.h"
+#include "console/display.h"
+#include "runtime/errors.h"
+
+namespace console {
+
+namespace {
+
+using Action = void (*)(Console&);
+using ControlTable = std::array<Action, 32>;
+
+void illegal_function_call() { runtime::raise_error(runtime::code::illegal_function_call); }
+
+bool inside_window(const ScreenState& s) {
+  return s.print_row >= s.window_top && s.print_row <= s.window_bottom;
+}
+
+// A code shown as its glyph at the print position, after the owed wrap.
+void write_glyph(Console& con, std::uint8_t code) {
+  ScreenState& s = con.screen;
+  if (s.print_column > s.width) new_line(con);
+  write_cell_run(con, s.print_row, s.print_column, &code, 1, s.attribute);
+  ++s.print_column;
+}
+
+void bell(Console& con) { sound_bell(con); }
+
+void tab(Console& con) {
+  do write_glyph(con, ' ');
+  while ((con.screen.print_column - 1) % 8 != 0);
+}
+
+void home(Console& con) {
+  con.screen.print_row = con.screen.window_top;
+  con.screen.print_column = 1;
+}
+
+void cursor_right(Console& con) {
+  ScreenState& s = con.screen;
+  if (s.print_column < s.width) {
+    ++s.print_column;
+  } else if (inside_window(s) && s.print_row != s.window_bottom) {
+    ++s.print_row;
+    s.print_column = 1;
+  } else {
+    s.print_column = s.width;
+  }
+}
+
+void cursor_left(Console& con) {
+  ScreenState& s = con.screen;
+  if (s.print_column > 1) {
+    --s.print_column;
+  } else if (inside_window(s) && s.print_row != s.window_top) {
+    --s.print_row;
+    s.print_column = s.width;
+  }
+}
+
+void cursor_up(Console& con) {
+  ScreenState& s = con.screen;
+  if (inside_window(s) && s.print_row != s.window_top) --s.print_row;
+}
+
+void cursor_down(Console& con) {
+  ScreenState& s = con.screen;
+  if (inside_window(s) && s.print_row != s.window_bottom) ++s.print_row;
+}
+
+// Line entry's FFh 08h: one column left, that cell blanked; nothing at column 1.
+void entry_backspace(Console& con) {
+  ScreenState& s = con.screen;
+  if (s.print_column <= 1) return;
+  --s.print_column;
+  static constexpr std::uint8_t blank = ' ';
+  write_cell_run(con, s.print_row, s.print_column, &blank, 1, s.attribute);
+}
+
+// The codes below 32 that have a function; the others show as glyphs.
+constexpr ControlTable control_table = [] {
+  ControlTable t{};
+  t[7] = bell;
+  t[9] = tab;
+  t[10] = new_line;
+  t[11] = home;
+  t[12] = clear_screen;
+  t[13] = new_line;
+  t[28] = cursor_right;
+  t[29] = cursor_left;
+  t[30] = cursor_up;
+  t[31] = cursor_down;
+  return t;
+}();
+
+// What a code after the FFh prefix performs during line entry; FFh itself is a glyph and
+// every code without an entry writes nothing.
+constexpr ControlTable prefixed_table = [] {
+  ControlTable t = control_table;
+  t[8] = entry_backspace;
+  t[21] = toggle_key_line;
+  return t;
+}();
+
+void put_entry_char(Console& con, std::uint8_t code) {
+  ScreenState& s = con.screen;
+  if (s.prefix_pending) {
+    s.prefix_pending = false;
+    if (code == 0xFF)
+      write_glyph(con, code);
+    else if (code < prefixed_table.size() && prefixed_table[code] != nullptr)
+      prefixed_table[code](con);
+    return;
+  }
+  if (code == 0xFF) {
+    s.prefix_pending = true;
+    return;
+  }
+  if (code == 13) {
+    new_line(con);
+    return;
+  }
+  write_glyph(con, code);
+}
+
+// The column of redirected output after one code. TAB goes to the next stop of 8 columns,
+// as a terminal or text viewer shows it. The 8-bit column stays at 255 on longer lines.
+std::uint8_t counted_after(std::uint8_t column, std::uint8_t code) {
+  if (code >= 10 && code <= 13) return 1;
+  const int next = code == 9 ? ((column - 1) / 8 + 1) * 8 + 1 : column + 1;
+  return static_cast<std::uint8_t>(next < 255 ? next : 255);
+}
+
+constexpr std::uint8_t line_end_bytes[2] = {13, 10};
+
+// Redirected standard output: the codes as bytes, 13 and 10 each as 13 10, written in runs.
+void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count) {
+  ScreenState& s = con.screen;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t code = codes[i];
+    if (code == 10 || code == 13) {
+      if (i > start) con.handles.write(codes + start, i - start);
+      con.handles.write(line_end_bytes, sizeof line_end_bytes);
+      start = i + 1;
+    }
+    s.counted_column = counted_after(s.counted_column, code);
+  }
+  if (count > start) con.handles.write(codes + start, count - start);
+}
+
+// Whether a code goes to the screen as a plain glyph, with no function and no prefix.
+bool plain_glyph(const ScreenState& s, std::uint8_t code) {
+  if (s.line_entry_in_progress) return code != 13 && code != 0xFF;
+  return code >= control_table.size() || control_table[code] == nullptr;
+}
+
+void draw_key_line(Console& con) {
+  ScreenState& s = con.screen;
+  std::array<std::uint8_t, 80> line{};
+  line.fill(' ');
+  for (int k = 1; k <= s.width / 8; ++k) {
+    const std::size_t at = static_cast<std::size_t>(8 * (k - 1));
+    if (k >= 10) {
+      line[at] = static_cast<std::uint8_t>('0' + k / 10);
+      line[at + 1] = static_cast<std::uint8_t>('0' + k % 10);
+    } else {
+      line[at] = static_cast<std::uint8_t>('0' + k);
+    }
+  }
+  const std::uint8_t row = s.print_row;
+  const std::uint8_t column = s.print_column;
+  write_cell_run(con, s.rows, 1, line.data(), s.width, s.attribute);
+  s.print_row = row;
+  s.print_column = column;
+}
+
+}  // namespace
+
+void set_colours(Console& con, std::optional<int> foreground, std::optional<int> background,
+                 std::optional<int> border) {
+  ScreenState& s = con.screen;
+  const DisplayState& d = con.display;
+  if (!foreground && !background && !border) illegal_function_call();
+  const int fore = foreground.value_or(s.foreground);
+  int back = background.value_or(s.background);
+  const int edge = border.value_or(s.border);
+  if (fore < 0 || fore > 31 || back < 0 || back > 15 || edge < 0 || edge > 15)
+    illegal_function_call();
+
+  if (d.mode.variant == TextVariant::monochrome80 && d.adapter == AdapterKind::ega &&
+      !((fore & 7) == 0 && (back & 7) == 7))
+    back = 0;
+  s.attribute = static_cast<std::uint8_t>((back & 7) * 16 + (fore & 15) + (fore >= 16 ? 128 : 0));
+  s.foreground = static_cast<std::uint8_t>(fore);
+  s.background = static_cast<std::uint8_t>(back);
+
+  if (d.display == DisplayKind::monochrome || d.display == DisplayKind::cga_colour) {
+    s.border = static_cast<std::uint8_t>(edge);
+    set_border_colour(con, static_cast<std::uint8_t>(edge + (back >= 8 ? 16 : 0)));
+  }
+}
+
+void clear_screen(Console& con) {
+  ScreenState& s = con.screen;
+  blank_rectangle(con, s.window_top, s.window_bottom, s.attribute);
+  draw_last_row(con);
+  home(con);
+}
+
+void set_print_window(Console& con, int top, int bottom) {
+  ScreenState& s = con.screen;
+  if (!s.output_is_console) return;
+  const int last = s.key_line_shown ? s.rows - 1 : s.rows;
+  if (top < 1 || top > bottom || bottom > last) illegal_function_call();
+  s.window_top = static_cast<std::uint8_t>(top);
+  s.window_bottom = static_cast<std::uint8_t>(bottom);
+  home(con);
+}
+
+void reset_print_window(Console& con) {
+  ScreenState& s = con.screen;
+  if (!s.output_is_console) return;
+  s.window_top = 1;
+  s.window_bottom = static_cast<std::uint8_t>(s.key_line_shown ? s.rows - 1 : s.rows);
+  home(con);
+}
+
+void put_char(Console& con, std::uint8_t code) {
+  const ScreenState& s = con.screen;
+  if (!s.output_is_console) {
+    write_redirected(con, &code, 1);
+  } else if (s.line_entry_in_progress) {
+    put_entry_char(con, code);
+  } else if (code < control_table.size() && control_table[code] != nullptr) {
+    control_table[code](con);
+  } else {
+    write_glyph(con, code);
+  }
+}
+
+void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
+  ScreenState& s = con.screen;
+  if (!s.output_is_console) {
+    write_redirected(con, codes, count);
+    return;
+  }
+  std::size_t i = 0;
+  while (i < count) {
+    // The longest run of plain glyphs from here that fits in the rest of the row.
+    const std::size_t room = s.print_column > s.width ? 0 : s.width - s.print_column + 1u;
+    std::size_t run = 0;
+    if (!s.prefix_pending)
+      while (run < room && i + run < count && plain_glyph(s, codes[i + run])) ++run;
+    if (run == 0) {
+      put_char(con, codes[i++]);
+      continue;
+    }
+    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run),
+                   s.attribute);
+    s.print_column = static_cast<std::uint8_t>(s.print_column + run);
+    i += run;
+  }
+}
+
+void new_line(Console& con) {
+  ScreenState& s = con.screen;
+  if (!s.output_is_console) {
+    write_redirected(con, line_end_bytes, 1);
+    return;
+  }
+  s.print_column = 1;
+  if (s.print_row == s.rows) s.print_row = s.window_bottom;
+  if (s.print_row == s.window_bottom)
+    scroll_rectangle(con, s.window_top, s.window_bottom, s.attribute);
+  else
+    ++s.print_row;
+}
+
+void advance_row(Console& con) {
+  ScreenState& s = con.screen;
+  s.counted_column = 1;
+  s.print_column = 1;
+  if (s.print_row == s.rows) s.print_row = s.window_bottom;
+  if (s.print_row != s.window_bottom) ++s.print_row;
+}
+
+void toggle_key_line(Console& con) {
+  ScreenState& s = con.screen;
+  s.key_line_shown = !s.key_line_shown;
+  draw_last_row(con);
+}
+
+void draw_last_row(Console& con) {
+  ScreenState& s = con.screen;
+  if (s.key_line_shown)
+    draw_key_line(con);
+  else
+    blank_row(con, s.rows, s.attribute);
+}
+
+PrintPosition print_position(const Console& con) {
+  const ScreenState& s = con.screen;
+  const int column = s.output_is_console ? s.print_column : s.counted_column;
+  return {column - 1, s.print_row, s.width};
+}
+
+}  // namespace console
