@@ -22,7 +22,8 @@ struct Console;
 namespace solver {
 
 // The stable offsets of the run sequence's call sites that can fail: a failure at a call site
-// always reports the same address.
+// always reports the same address. A fault in the elimination reports the matrix's own wait
+// sites instead (solver/matrix.h).
 namespace call_site {
 inline constexpr std::uint16_t select_text_mode = 0x0012;
 inline constexpr std::uint16_t set_colours = 0x001E;
@@ -32,7 +33,6 @@ inline constexpr std::uint16_t dimension_array = 0x0169;
 inline constexpr std::uint16_t set_print_window = 0x0177;
 inline constexpr std::uint16_t row_counter = 0x0185;
 inline constexpr std::uint16_t entry_of_coefficient = 0x01D4;
-inline constexpr std::uint16_t elimination = 0x0270;
 inline constexpr std::uint16_t key_wait = 0x0341;
 }  // namespace call_site
 
