@@ -14,12 +14,32 @@ namespace console {
 
 namespace {
 
+// The echo of the typing belongs on the screen even while standard output is redirected:
+// for as long as this lives, the screen operations act on the screen. end() (or leaving the
+// scope) puts the handle's state back.
+class ScreenEcho {
+ public:
+  ScreenEcho(Console& con, bool on) : screen_(con.screen), saved_(con.screen.output_is_console) {
+    if (on) screen_.output_is_console = true;
+  }
+  ~ScreenEcho() { end(); }
+  ScreenEcho(const ScreenEcho&) = delete;
+  ScreenEcho& operator=(const ScreenEcho&) = delete;
+  void end() { screen_.output_is_console = saved_; }
+
+ private:
+  ScreenState& screen_;
+  bool saved_;
+};
+
 // One line being edited: the console, the editor's state and the caller's line buffer.
 struct Editor {
   Console& con;
   LineEntryState& s;
   std::uint8_t* line;
   bool echo;  // the typing shows on the screen: not while both standard handles are redirected
+  bool output_redirected;
+  ScreenEcho& screen_echo;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -247,7 +267,7 @@ void nothing(Editor&) {}
 // there too.
 void finish(Editor& e) {
   end(e);
-  if (!e.con.screen.output_is_console) e.con.handles.write(e.line, e.s.length);
+  if (e.output_redirected) e.con.handles.write(e.line, e.s.length);
   e.s.done = true;
 }
 
@@ -255,6 +275,7 @@ void finish(Editor& e) {
 void leave_line(Editor& e) {
   end(e);
   e.con.screen.line_entry_in_progress = false;
+  e.screen_echo.end();
 }
 
 void user_break(Editor& e) {
@@ -304,7 +325,8 @@ void run_command(Editor& e, std::uint8_t code) {
 // Keys.
 
 host::CursorShape cursor_shape(const Editor& e) {
-  const bool monochrome = e.con.video.bios_mode() == 7 && e.con.screen.rows == 25;
+  const bool monochrome =
+      e.con.display.mode.variant == TextVariant::monochrome80 && e.con.screen.rows == 25;
   const std::uint8_t last = monochrome ? 12 : 7;
   return e.s.insert_mode ? host::CursorShape{4, last} : host::CursorShape{last, last};
 }
@@ -316,6 +338,7 @@ KeyEvent read_input_byte(Editor& e) {
     const int byte = e.con.handles.read_byte();
     if (byte == host::read_error) {
       e.con.screen.line_entry_in_progress = false;
+      e.screen_echo.end();
       runtime::raise_error(runtime::code::device_io_error);
     }
     if (byte == host::end_of_input) {
@@ -371,8 +394,12 @@ void write_text(Console& con, std::string_view text) {
 // The line end after the typed line: to the screen, or to redirected standard output, and
 // then also to the screen while the typing was shown there.
 void entry_line_end(Console& con) {
+  const bool to_screen_too = !con.screen.output_is_console && con.keyboard.input_is_console;
   put_char(con, 0x0D);
-  if (!con.screen.output_is_console && con.keyboard.input_is_console) new_line(con);
+  if (to_screen_too) {
+    const ScreenEcho screen_echo(con, true);
+    new_line(con);
+  }
 }
 
 // Scans one value per target. Returns false on a wrong terminator; stores only when store
@@ -406,7 +433,10 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   s.pending_count = 0;
   s.done = false;
   line[0] = 0;
-  Editor e{con, s, line, con.keyboard.input_is_console || con.screen.output_is_console};
+  const bool output_redirected = !con.screen.output_is_console;
+  const bool echo = con.keyboard.input_is_console || !output_redirected;
+  ScreenEcho screen_echo(con, echo);
+  Editor e{con, s, line, echo, output_redirected, screen_echo};
 
   con.screen.line_entry_in_progress = true;
   wrap_fix(e);
@@ -416,6 +446,7 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
     act_on_key(e, next_key(e));
   }
   con.screen.line_entry_in_progress = false;
+  screen_echo.end();
   return s.length;
 }
 
