@@ -1,0 +1,404 @@
+#include "host/key_decoder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/terminal_keys.h"
+
+namespace {
+
+using Words = std::vector<std::uint16_t>;
+
+// Feeds every byte, then lets the Esc timeout pass if something is still held.
+Words decode(const std::string& bytes) {
+  host::KeyDecoder d;
+  Words out;
+  auto add = [&](const host::KeyWords& w) {
+    for (int i = 0; i < w.count; ++i) out.push_back(w.word[i]);
+  };
+  for (char c : bytes) add(d.feed(static_cast<std::uint8_t>(c)));
+  if (d.pending()) add(d.timeout());
+  EXPECT_FALSE(d.pending());
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Words words;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.words) << c.what;
+}
+
+TEST(KeyDecoderTest, SingleBytesGiveThePcKeystroke) {
+  run_cases({
+      {"a", "a", {0x1E61}},
+      {"A", "A", {0x1E41}},
+      {"1 and !", "1!", {0x0231, 0x0221}},
+      {"blank and tilde", " ~", {0x3920, 0x297E}},
+      {"Enter (CR)", "\r", {0x1C0D}},
+      {"Ctrl-J (LF)", "\n", {0x240A}},
+      {"Backspace 7Fh", "\x7f", {0x0E08}},
+      {"Backspace 08h", "\x08", {0x0E08}},
+      {"Tab", "\t", {0x0F09}},
+      {"Ctrl-A, Ctrl-C, Ctrl-Z", "\x01\x03\x1a", {0x1E01, 0x2E03, 0x2C1A}},
+      {"Ctrl-\\ ] ^ _", "\x1c\x1d\x1e\x1f", {0x2B1C, 0x1B1D, 0x071E, 0x0C1F}},
+      {"Ctrl-2 (NUL)", std::string(1, '\0'), {0x0300}},
+      {"lone Esc", "\x1b", {0x011B}},
+  });
+}
+
+TEST(KeyDecoderTest, XtermSequences) {
+  run_cases({
+      {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+      {"application arrows", "\x1bOA\x1bOD", {0x4800, 0x4B00}},
+      {"Home End", "\x1b[H\x1b[F\x1bOH\x1bOF", {0x4700, 0x4F00, 0x4700, 0x4F00}},
+      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0x5200, 0x5300, 0x4900, 0x5100}},
+      {"Ctrl-Left Ctrl-Right", "\x1b[1;5D\x1b[1;5C", {0x7300, 0x7400}},
+      {"Ctrl-End Ctrl-Home", "\x1b[1;5F\x1b[1;5H", {0x7500, 0x7700}},
+      {"Ctrl-PgDn Ctrl-PgUp", "\x1b[6;5~\x1b[5;5~", {0x7600, 0x8400}},
+      {"Shift-Up is Up", "\x1b[1;2A", {0x4800}},
+      {"F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+      {"F5-F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
+      {"Shift- Ctrl- Alt-F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
+      {"Shift- Ctrl- Alt-F10", "\x1b[21;2~\x1b[21;5~\x1b[21;3~", {0x5D00, 0x6700, 0x7100}},
+      {"Shift- Ctrl- Alt-F11",
+       "\x1b[23;2~\x1b[23;5~\x1b[23;3~", {0x8700, 0x8900, 0x8B00}},
+      {"Shift- Ctrl- Alt-F12",
+       "\x1b[24;2~\x1b[24;5~\x1b[24;3~", {0x8800, 0x8A00, 0x8C00}},
+      {"old SS3 modifier form", "\x1bO2P\x1bO5Q", {0x5400, 0x5F00}},
+      {"Alt beats Ctrl beats Shift", "\x1b[1;7P\x1b[1;6P\x1b[1;8P", {0x6800, 0x5E00, 0x6800}},
+      {"Shift-Tab", "\x1b[Z", {0x0F00}},
+  });
+}
+
+TEST(KeyDecoderTest, Vt220RxvtLinuxConsoleAndTmuxSequences) {
+  run_cases({
+      {"VT220 Find Select", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
+      {"rxvt Home End", "\x1b[7~\x1b[8~", {0x4700, 0x4F00}},
+      {"rxvt F1-F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+      {"rxvt Ctrl-arrows", "\x1bOd\x1bOc\x1bOa", {0x7300, 0x7400, 0x8D00}},
+      {"rxvt Shift-arrows", "\x1b[a\x1b[d", {0x4800, 0x4B00}},
+      {"rxvt Ctrl-Home Ctrl-End", "\x1b[7^\x1b[8^", {0x7700, 0x7500}},
+      {"rxvt Ctrl-PgUp Ctrl-PgDn", "\x1b[5^\x1b[6^", {0x8400, 0x7600}},
+      {"rxvt Ctrl-F1 Shift-F12", "\x1b[11^\x1b[24$", {0x5E00, 0x8800}},
+      {"rxvt Ctrl-Shift is Ctrl", "\x1b[23@", {0x8900}},
+      {"rxvt Shift-F3 and Shift-F10", "\x1b[25~\x1b[34~", {0x5600, 0x5D00}},
+      {"rxvt Alt-F1 (Esc prefix)", "\x1b\x1b[11~", {0x6800}},
+      {"Linux F1-F5",
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+      {"tmux keys", "\x1b[1~\x1b[4~\x1b[3~\x1b[1;5D", {0x4700, 0x4F00, 0x5300, 0x7300}},
+  });
+}
+
+TEST(KeyDecoderTest, EscPrefixIsAltOrALoneEsc) {
+  run_cases({
+      {"Alt-a, Alt-A, Alt-z", "\x1b" "a\x1b" "A\x1bz", {0x1E00, 0x1E00, 0x2C00}},
+      {"Alt-1, Alt-0", "\x1b" "1\x1b" "0", {0x7800, 0x8100}},
+      {"Alt-minus, Alt-equals", "\x1b-\x1b=", {0x8200, 0x8300}},
+      {"Alt-Backspace", "\x1b\x7f\x1b\x08", {0x0E00, 0x0E00}},
+      {"Esc then Enter", "\x1b\r", {0x011B, 0x1C0D}},
+      {"Esc then !", "\x1b!", {0x011B, 0x0221}},
+      {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
+      {"Esc then Alt-a", "\x1b\x1b" "a", {0x011B, 0x1E00}},
+      {"three Esc then Up with Alt", "\x1b\x1b\x1b[A", {0x011B, 0x9800}},
+      {"Esc O alone is Alt-O", "\x1bO", {0x1800}},
+      {"Esc [ alone", "\x1b[", {0x011B, 0x1A5B}},
+      {"Esc then UTF-8", "\x1b\xc3\xa9", {0x011B, 0x0082}},
+  });
+}
+
+TEST(KeyDecoderTest, UnknownAndBrokenSequencesAreDroppedWhole) {
+  run_cases({
+      {"paste brackets", "\x1b[200~x\x1b[201~", {0x2D78}},
+      {"device attributes", "\x1b[?1;2cq", {0x1071}},
+      {"focus in", "\x1b[I", {}},
+      {"unknown final", "\x1b[1;5X", {}},
+      {"unknown number", "\x1b[99~", {}},
+      {"cursor up by 2 is no key", "\x1b[2A", {}},
+      {"three parameters", "\x1b[1;2;3A", {}},
+      {"modifier out of range", "\x1b[1;99A", {}},
+      {"huge parameter", "\x1b[99999999999999~", {}},
+      {"intermediate byte", "\x1b[1 q", {}},
+      {"unknown SS3", "\x1bOx", {}},
+      {"broken by CR", "\x1b[1\r", {0x1C0D}},
+      {"broken by Esc", "\x1b[1\x1b[A", {0x4800}},
+      {"incomplete at timeout", "\x1b[1;", {}},
+      {"Linux form with a number", "\x1b[[1A", {}},
+  });
+}
+
+TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
+  run_cases({
+      {"e acute", "\xc3\xa9", {0x0082}},
+      {"u umlaut, one half", "\xc3\xbc\xc2\xbd", {0x0081, 0x00AB}},
+      {"light shade (3 bytes)", "\xe2\x96\x91", {0x00B0}},
+      {"smiley is code 1", "\xe2\x98\xba", {0x0001}},
+      {"euro sign: not in the set", "\xe2\x82\xac", {}},
+      {"emoji (4 bytes): not in the set", "\xf0\x9f\x98\x80" "a", {0x1E61}},
+      {"lone continuation", "\x80" "b", {0x3062}},
+      {"overlong two bytes", "\xc0\xaf", {}},
+      {"overlong three bytes", "\xe0\x80\xaf", {}},
+      {"surrogate", "\xed\xa0\x80", {}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", {}},
+      {"invalid lead", "\xff\xfe", {}},
+      {"broken off by ASCII", "\xc3" "a", {0x1E61}},
+      {"broken off at timeout", "\xe2\x96", {}},
+  });
+}
+
+TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
+  for (int b = 0; b < 128; ++b) {
+    if (b == 0x1B) continue;
+    const Words w = decode(std::string(1, static_cast<char>(b)));
+    ASSERT_EQ(w.size(), 1u) << b;
+    EXPECT_NE(w[0] >> 8, 0) << b;
+    const int expected_char = b == 0x7F ? 0x08 : b == 0 ? 0x00 : b;
+    EXPECT_EQ(w[0] & 0xFF, expected_char) << b;
+  }
+}
+
+// Every sequence row is reachable and takes the xterm modifiers to its key's columns.
+TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
+  for (const host::SequenceRow& row : host::key_sequences) {
+    const host::NamedKeyRow& key = host::named_keys[static_cast<std::size_t>(row.key)];
+    const std::uint16_t plain = row.implied == host::Implied::shift  ? key.shift
+                                : row.implied == host::Implied::ctrl ? key.ctrl
+                                                                     : key.plain;
+    std::string intro = row.intro == host::Introducer::ss3 ? "\x1bO" : "\x1b[";
+    if (row.intro == host::Introducer::csi_bracket) intro = "\x1b[[";
+    const std::string number = row.number ? std::to_string(row.number) : "";
+    EXPECT_EQ(decode(intro + number + row.final_byte), Words{plain}) << intro + number + row.final_byte;
+    if (row.intro == host::Introducer::csi_bracket) continue;
+    const std::string lead = row.number ? number : "1";
+    const struct {
+      char m;
+      std::uint16_t word;
+    } mods[] = {{'2', row.implied == host::Implied::ctrl ? key.ctrl : key.shift},
+                {'5', key.ctrl},
+                {'3', key.alt}};
+    for (const auto& m : mods) {
+      const std::string seq = intro + lead + ";" + m.m + row.final_byte;
+      EXPECT_EQ(decode(seq), Words{m.word}) << seq;
+    }
+  }
+}
+
+// --- TerminalKeys over a pipe and over a pseudo-terminal ---
+
+// Records the calls; may run a step on a given call.
+struct FakeEvents final : host::TerminalEvents {
+  int wake = -1;
+  int calls = 0;
+  std::function<void(int)> on_block;
+  int wake_fd() const override { return wake; }
+  void before_block() override {
+    ++calls;
+    if (on_block) on_block(calls);
+  }
+};
+
+struct Pipe {
+  int read_end = -1, write_end = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close_write();
+    ::close(read_end);
+  }
+  void send(const std::string& s) const {
+    EXPECT_EQ(::write(write_end, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  void close_write() {
+    if (write_end >= 0) ::close(write_end);
+    write_end = -1;
+  }
+};
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+TEST(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  keys.send("ab\x1b[A");
+  EXPECT_TRUE(source.check());
+  EXPECT_TRUE(source.wait(-1));
+  EXPECT_EQ(source.read(), 0x1E61);
+  EXPECT_EQ(source.read(), 0x3062);
+  EXPECT_EQ(source.read(), 0x4800);
+  EXPECT_EQ(events.calls, 0);  // never presented while keys were waiting
+  EXPECT_FALSE(source.check());
+}
+
+TEST(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  events.on_block = [&](int) {
+    EXPECT_FALSE(readable(keys.read_end));  // called only when nothing is waiting
+    keys.send("x");
+  };
+  EXPECT_EQ(source.read(), 0x2D78);
+  EXPECT_EQ(events.calls, 1);
+  EXPECT_EQ(source.read(), 0x2D78);
+  EXPECT_EQ(events.calls, 2);
+}
+
+TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  struct sigaction quiet {}, old {};
+  quiet.sa_handler = [](int) {};
+  ASSERT_EQ(::sigaction(SIGALRM, &quiet, &old), 0);  // no SA_RESTART: poll gets EINTR
+  itimerval tick{{0, 10000}, {0, 10000}};
+  ::setitimer(ITIMER_REAL, &tick, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(source.wait(60));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(waited, std::chrono::milliseconds(60));  // the signals did not cut it short
+  EXPECT_GE(events.calls, 1);
+  EXPECT_FALSE(source.wait(0));
+}
+
+TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  keys.send("\x1b");
+  EXPECT_FALSE(source.check());  // held: it may begin a sequence
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(source.wait(-1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_EQ(source.read(), 0x011B);
+  EXPECT_GE(events.calls, 1);
+}
+
+TEST(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  keys.send("\x1b");
+  EXPECT_FALSE(source.check());
+  keys.send("[1;");
+  EXPECT_FALSE(source.check());
+  keys.send("5D");
+  EXPECT_TRUE(source.check());
+  EXPECT_EQ(source.read(), 0x7300);
+  EXPECT_FALSE(source.check());
+}
+
+TEST(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
+  Pipe keys, wake;
+  FakeEvents events;
+  events.wake = wake.read_end;
+  events.on_block = [&](int call) {
+    if (call == 1) wake.send("w");  // a resize arrives while blocked
+    if (call == 2) {
+      char c;
+      EXPECT_EQ(::read(wake.read_end, &c, 1), 1);  // drained by the repaint
+      keys.send("k");
+    }
+  };
+  host::TerminalKeys source(keys.read_end, events);
+  EXPECT_EQ(source.read(), 0x256B);
+  EXPECT_EQ(events.calls, 2);
+}
+
+TEST(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  keys.send("abc");
+  EXPECT_TRUE(source.check());
+  keys.send("def\x1b[");
+  source.discard();
+  EXPECT_FALSE(readable(keys.read_end));
+  EXPECT_FALSE(source.check());
+  keys.send("A");  // the held Esc [ went too: this is the letter
+  EXPECT_EQ(source.read(), 0x1E41);
+}
+
+TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
+  std::thread writer([&] { keys.send(text); });
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(source.read() & 0xFF, 'a' + i % 26) << i;
+  }
+  writer.join();
+}
+
+// Reads the keys sent before the end of input, then waits once more: that must not return.
+[[noreturn]] void read_past_end_of_pipe() {
+  Pipe keys;
+  FakeEvents events;
+  host::TerminalKeys source(keys.read_end, events);
+  keys.send("q\x1b");
+  keys.close_write();
+  if (source.read() != 0x1071 || source.read() != 0x011B) std::_Exit(1);
+  source.read();
+  std::_Exit(2);
+}
+
+[[noreturn]] void read_from_closed_pseudo_terminal() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::_Exit(3);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  FakeEvents events;
+  host::TerminalKeys source(slave, events);
+  if (::write(master, "\x1bOP", 3) != 3) std::_Exit(4);
+  if (source.read() != 0x3B00) std::_Exit(1);
+  ::close(master);
+  source.read();
+  std::_Exit(2);
+}
+
+TEST(TerminalKeysDeathTest, EndOfInputIsAHangUpAfterTheKeysBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(read_past_end_of_pipe(), testing::KilledBySignal(SIGHUP), "");
+}
+
+TEST(TerminalKeysDeathTest, ClosedPseudoTerminalIsAHangUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(read_from_closed_pseudo_terminal(), testing::KilledBySignal(SIGHUP), "");
+}
+
+}  // namespace
