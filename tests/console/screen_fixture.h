@@ -111,8 +111,10 @@ inline ::testing::AssertionResult screen_matches(const host::Video& video,
   constexpr int shown_limit = 24;
   for (int r = 1; r <= video.rows(); ++r) {
     const std::size_t ri = static_cast<std::size_t>(r - 1);
-    const std::string_view text = ri < expected.rows.size() ? expected.rows[ri] : "";
-    const std::string_view letters = ri < expected.plane.size() ? expected.plane[ri] : "";
+    const std::string_view text =
+        ri < expected.rows.size() ? std::string_view(expected.rows[ri]) : std::string_view();
+    const std::string_view letters =
+        ri < expected.plane.size() ? std::string_view(expected.plane[ri]) : std::string_view();
     for (int c = 1; c <= video.columns(); ++c) {
       const std::size_t ci = static_cast<std::size_t>(c - 1);
       const auto code = static_cast<std::uint8_t>(ci < text.size() ? text[ci] : ' ');
