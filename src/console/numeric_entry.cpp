@@ -52,7 +52,7 @@ constexpr std::int64_t highest_decimal_exponent = 314;
 // (2 - 2^-52) x 2^1023, the largest finite double, as an extended value.
 constexpr fp::Extended largest_double{0xFFFFFFFFFFFFF800ULL, 0x43FE};
 // Bounds of the integers that round into -32768..32767: 32767.5 and -32768.5.
-constexpr fp::Extended above_integer_range{0xFFFF000000000000ULL, 0x400E};
+constexpr fp::Extended above_integer_range{0xFFFF000000000000ULL, 0x400D};
 constexpr fp::Extended below_integer_range{0x8000800000000000ULL, 0xC00E};
 
 bool is_blank(std::uint8_t c) { return classes[c] == blank; }

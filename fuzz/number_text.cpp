@@ -1,0 +1,38 @@
+// Fuzz target: the number texts of the input bytes taken as doubles, singles and integers.
+// Every text starts with its sign position and keeps within its kind's longest length.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "console/number_text.h"
+
+namespace {
+
+void check(std::string_view text, std::size_t longest) {
+  if (text.empty() || text.size() > longest) std::abort();
+  if (text[0] != ' ' && text[0] != '-') std::abort();
+  for (char c : text.substr(1)) {
+    const bool fits = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'E' ||
+                      c == 'D' || c == '#' || c == 'I' || c == 'N' || c == 'F' || c == 'A';
+    if (!fits) std::abort();
+  }
+}
+
+template <typename T>
+T read(const std::uint8_t* data) {
+  T value;
+  std::memcpy(&value, data, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i + 8 <= size; i += 8) check(console::double_text(read<double>(data + i)), 23);
+  for (std::size_t i = 0; i + 4 <= size; i += 4) check(console::single_text(read<float>(data + i)), 13);
+  for (std::size_t i = 0; i + 2 <= size; i += 2)
+    check(console::integer_text(read<std::int16_t>(data + i)), 6);
+  return 0;
+}
