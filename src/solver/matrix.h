@@ -19,8 +19,8 @@ namespace solver {
 
 // The offsets reported as the point of failure for a fault in the elimination: the wait after
 // the division of the pivot row and the wait after a row update.
-inline constexpr std::uint16_t divide_wait_site = 0x0B2E;
-inline constexpr std::uint16_t update_wait_site = 0x0B7A;
+inline constexpr std::uint16_t divide_wait_site = 0x028B;
+inline constexpr std::uint16_t update_wait_site = 0x02E1;
 
 struct Matrix {
   runtime::ArrayRecord array;

@@ -1,0 +1,174 @@
+#include "runtime/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/screen.h"
+#include "runtime/runtime_host.h"
+
+namespace {
+
+using runtime::RunError;
+using runtime_test::exit_code_of;
+using runtime_test::raised_by;
+using runtime_test::RuntimeHost;
+
+struct ReportCase {
+  std::uint16_t raised;  // as given to raise_error
+  std::uint16_t site;
+  const char* expected;  // standard output, byte for byte
+};
+
+// Reports to redirected standard output: no key wait, exit code 0, the exact bytes.
+TEST(ReportTest, WritesEachFormByteForByteToRedirectedOutput) {
+  const ReportCase cases[] = {
+      {0x0009, 0x0169, "\r\nSubscript out of range in module MTXSOLVE at address 0F3A:0169\r\n"},
+      {0x1006, 0x0000, "\r\nOverflow in module MTXSOLVE at address 0F3A:0000\r\n"},
+      {0x103E, 0xBEEF, "\r\nInput past end of file in module MTXSOLVE at address 0F3A:BEEF\r\n"},
+      {0x9007, 0x0A0B, "\r\nOut of stack space in module MTXSOLVE at address 0F3A:0A0B\r\n"},
+      {0x0001, 0x00FF, "\r\nUnprintable error in module MTXSOLVE at address 0F3A:00FF\r\n"},
+      {0x8099, 0x1234, "\r\nUnprintable error in module MTXSOLVE at address 0F3A:1234\r\n"},
+      {0x9803, 0x0169, "\r\nDOS memory-arena error\r\n"},
+      {0x9804, 0x0169, "\r\nFar heap corrupt\r\n"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    RuntimeHost host(false, false);
+    runtime::set_call_site(c.site);
+    const RunError error = raised_by([&] { runtime::raise_error(c.raised); });
+    EXPECT_EQ(error.offset, c.site);
+    EXPECT_EQ(exit_code_of([&] { runtime::report_error(host.con, error); }), 0);
+    EXPECT_EQ(host.handles.output, c.expected);
+    EXPECT_EQ(runtime::process_state().pending_error, error.code);
+  }
+}
+
+TEST(ReportTest, ErrorNumberAloneIsTakenAsClass10h) {
+  EXPECT_EQ(raised_by([] { runtime::raise_error(11); }).code, 0x100B);
+  EXPECT_EQ(raised_by([] { runtime::raise_error(0x9803); }).code, 0x9803);
+}
+
+TEST(ReportTest, FatalErrorWritesPrefixAndTextAndEndsWith255) {
+  struct FatalCase {
+    int n;
+    const char* expected;
+  } cases[] = {
+      {0, "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+      {3, "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+      {15, "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n"},
+  };
+  for (const FatalCase& c : cases) {
+    RuntimeHost host(false, false);
+    EXPECT_EQ(exit_code_of([&] { runtime::fatal_error(host.con, c.n); }), 255);
+    EXPECT_EQ(host.handles.output, c.expected);
+  }
+}
+
+// A report on the console screen goes onto the video memory at the BIOS cursor, and the print
+// position follows each line end, so later output stands below the report.
+TEST(ReportTest, ReportOnTheScreenKeepsThePrintPositionBelowIt) {
+  RuntimeHost host(false, true);
+  runtime::start_up(host.con, nullptr, nullptr);
+  console::clear_screen(host.con);  // print position row 1, column 1; cursor at the top left
+  runtime::set_call_site(0x0142);
+  const RunError error = raised_by([] { runtime::raise_error(runtime::code::overflow); });
+  EXPECT_EQ(exit_code_of([&] { runtime::report_error(host.con, error); }), 0);
+  EXPECT_EQ(host.row_text(1), "");
+  EXPECT_EQ(host.row_text(2), "Overflow in module MTXSOLVE at address 0F3A:0142");
+  EXPECT_EQ(host.row_text(3), "");
+  EXPECT_EQ(host.handles.output, "");
+  EXPECT_EQ(host.con.screen.print_row, 3);
+  EXPECT_EQ(host.con.screen.print_column, 1);
+}
+
+TEST(UserBreakTest, DiscardsTypedAheadKeysAndWritesBreakWithoutLineEnds) {
+  RuntimeHost host(false, false);
+  host.keys.type("12");
+  EXPECT_EQ(exit_code_of([&] { runtime::user_break(host.con); }), 0);
+  EXPECT_EQ(host.handles.output, "*Break*");
+  EXPECT_EQ(host.keys.discards, 1);
+  EXPECT_EQ(host.keys.pending(), 0u);
+  EXPECT_EQ(runtime::process_state().pending_error, 0x800D);
+}
+
+TEST(MessageTextTest, FindsByExactCodeAndFallsBackToUnprintableError) {
+  EXPECT_EQ(runtime::message_text(0x1039), "Device I/O error");
+  EXPECT_EQ(runtime::message_text(0x8001), "Bytes free\r");
+  EXPECT_EQ(runtime::message_text(0x9802), "Out of memory");
+  EXPECT_EQ(runtime::message_text(0x1007), "Out of memory");
+  EXPECT_EQ(runtime::message_text(0x1001), "Unprintable error");
+  EXPECT_EQ(runtime::message_text(0x9A01), "Unprintable error");
+  EXPECT_EQ(runtime::message_text(0xFFFF), "Unprintable error");
+}
+
+// The exception table: the first row that applies wins; masked exceptions never raise.
+TEST(ExceptionTableTest, FirstApplicableRowWinsAndMaskedFlagsNeverRaise) {
+  struct Row {
+    fp::Flags flags;
+    std::uint16_t expected;  // 0: nothing raised
+  } rows[] = {
+      {0, 0},
+      {fp::underflow | fp::inexact, 0},
+      {fp::inexact, 0},
+      {fp::invalid, 0x1006},
+      {fp::invalid | fp::division_by_zero, 0x1006},
+      {fp::invalid | fp::overflow, 0x1006},
+      {fp::division_by_zero, 0x100B},
+      {fp::division_by_zero | fp::overflow | fp::inexact, 0x100B},
+      {fp::overflow | fp::inexact, 0x1006},
+      {fp::overflow | fp::underflow, 0x1006},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flags);
+    std::uint16_t got = 0;
+    try {
+      runtime::check_fp_exceptions(row.flags);
+    } catch (const RunError& error) {
+      got = error.code;
+    }
+    EXPECT_EQ(got, row.expected);
+  }
+}
+
+// The flags that real operations raise, on each engine, lead to the documented reports.
+class FpWaitTest : public ::testing::TestWithParam<fp::Engine> {
+ protected:
+  void SetUp() override { fp::select_engine(GetParam()); }
+  void TearDown() override { fp::select_engine(fp::Engine::coprocessor); }
+};
+
+TEST_P(FpWaitTest, OperationsRaiseThroughTheTable) {
+  const fp::Extended zero = fp::from_double(0.0);
+  const fp::Extended one = fp::from_double(1.0);
+  const fp::Extended big = fp::from_double(1e300);
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    std::uint16_t expected;
+  } cases[] = {
+      {"0/0", [&] { fp::to_double(fp::divide(zero, zero)); }, 0x1006},
+      {"1/0", [&] { fp::to_double(fp::divide(one, zero)); }, 0x100B},
+      {"1e300*1e300 stored", [&] { fp::to_double(fp::multiply(big, big)); }, 0x1006},
+      {"1/1e300/1e300 stored (underflow)",
+       [&] { fp::to_double(fp::divide(fp::divide(one, big), big)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fp::clear_flags();
+    c.operation();
+    std::uint16_t got = 0;
+    try {
+      runtime::check_fp_exceptions(fp::flags());
+    } catch (const RunError& error) {
+      got = error.code;
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+  fp::clear_flags();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, FpWaitTest,
+                         ::testing::Values(fp::Engine::coprocessor, fp::Engine::software));
+
+}  // namespace

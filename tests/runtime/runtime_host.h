@@ -1,0 +1,74 @@
+// The in-memory host for the run-time tests: video memory without a presenter, captured
+// standard handles, scripted keys, and a console on them; plus helpers that run an ending and
+// hand back how it ended.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "host/memory_handles.h"
+#include "host/scripted_keys.h"
+#include "host/video.h"
+#include "runtime/errors.h"
+#include "runtime/startup.h"
+
+namespace runtime_test {
+
+struct RuntimeHost {
+  RuntimeHost(bool input_console, bool output_console, host::KeySource* key_source = nullptr)
+      : handles(video, input_console, output_console),
+        con(video, key_source ? *key_source : keys, handles) {
+    runtime::process_state() = {};
+    // The console-handle flags as start-up takes them from the handles.
+    con.keyboard.input_is_console = input_console;
+    con.screen.output_is_console = output_console;
+  }
+
+  // The text of screen row (1-based), trailing blanks dropped.
+  std::string row_text(int row) const {
+    std::string text;
+    for (int column = 0; column < video.columns(); ++column)
+      text += static_cast<char>(video.cell(0, row - 1, column).character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // Whether some screen row holds the text.
+  bool screen_shows(const std::string& text) const {
+    for (int row = 1; row <= video.rows(); ++row)
+      if (row_text(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  host::NullPresenter presenter;
+  host::Video video{presenter};
+  host::MemoryHandles handles;
+  host::ScriptedKeys keys;
+  console::Console con;
+};
+
+// Runs an ending and returns its exit code; fails the test if it does not end the program.
+inline int exit_code_of(const std::function<void()>& ending) {
+  try {
+    ending();
+  } catch (const runtime::ProgramEnd& end) {
+    return end.exit_code;
+  }
+  ADD_FAILURE() << "the ending did not reach the exit sequence";
+  return -1;
+}
+
+// Runs code that must raise, and returns what it raised.
+inline runtime::RunError raised_by(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const runtime::RunError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "nothing was raised";
+  return {0, 0};
+}
+
+}  // namespace runtime_test
