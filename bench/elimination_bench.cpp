@@ -1,0 +1,53 @@
+// The Gauss-Jordan elimination of the largest system (N = 89) on each floating-point engine.
+// Goal: the software engine within 3x of the coprocessor engine.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "fp/extended.h"
+#include "solver/matrix.h"
+
+namespace {
+
+constexpr std::int16_t largest_n = 89;
+
+// A system with a dominant diagonal, the same every time: the significands come from a fixed
+// linear congruential sequence, off-diagonal entries in [1, 2), diagonal ones in [256, 512).
+void fill_system(solver::Matrix& a) {
+  constexpr std::uint64_t one = 0x3FF0'0000'0000'0000u;
+  constexpr std::uint64_t two_to_the_8 = 0x4070'0000'0000'0000u;
+  std::uint32_t state = 12345;
+  for (int i = 1; i <= largest_n; ++i)
+    for (int j = 1; j <= largest_n + 1; ++j) {
+      state = state * 1664525u + 1013904223u;
+      const std::uint64_t significand = static_cast<std::uint64_t>(state) << 20;
+      solver::store(a, i, j, std::bit_cast<double>((i == j ? two_to_the_8 : one) | significand));
+    }
+}
+
+void eliminate_largest(benchmark::State& state, fp::Engine engine) {
+  fp::select_engine(engine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    solver::Matrix a;
+    solver::create_matrix(a, largest_n);
+    fill_system(a);
+    state.ResumeTiming();
+    solver::eliminate(a);
+    benchmark::DoNotOptimize(solver::unknown(a, 1));
+  }
+  const double updates = largest_n * (largest_n - 1.0) * (largest_n + 1.0);
+  state.counters["ns_per_update"] = benchmark::Counter(
+      updates * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(eliminate_largest, coprocessor, fp::Engine::coprocessor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate_largest, software, fp::Engine::software)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
