@@ -1,0 +1,58 @@
+// Random terminal bytes, with the Esc timeout striking at random points, through the key
+// decoder. Every keystroke word it gives must be one its tables can give, the timeout must
+// leave nothing held, and after it the decoder must read a plain key correctly.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <bitset>
+#include <cstdint>
+#include <cstdlib>
+
+#include "host/cp437.h"
+#include "host/key_decoder.h"
+
+namespace {
+
+std::bitset<65536> producible_words() {
+  std::bitset<65536> words;
+  for (const std::uint16_t w : host::ascii_keys) words.set(w);
+  for (const host::NamedKeyRow& row : host::named_keys) {
+    words.set(row.plain).set(row.shift).set(row.ctrl).set(row.alt);
+  }
+  for (const std::uint8_t scan : host::alt_letter_scan) words.set(scan << 8u);
+  for (const host::AltKeyRow& row : host::alt_other_keys) words.set(row.word);
+  words.set(host::esc_word);
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    std::uint8_t code = 0;
+    if (host::cp437_from_unicode(cp, code)) words.set(code);
+  }
+  return words;
+}
+
+const std::bitset<65536>& allowed = *new std::bitset<65536>(producible_words());
+
+void check(const host::KeyWords& out) {
+  if (out.count < 0 || out.count > host::KeyWords::capacity) std::abort();
+  for (int i = 0; i < out.count; ++i) {
+    if (!allowed.test(out.word[static_cast<std::size_t>(i)])) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  host::KeyDecoder decoder;
+  while (input.remaining_bytes() > 0) {
+    const auto run = input.ConsumeIntegralInRange<std::size_t>(0, 24);
+    for (std::size_t i = 0; i < run && input.remaining_bytes() > 0; ++i) {
+      check(decoder.feed(input.ConsumeIntegral<std::uint8_t>()));
+    }
+    if (decoder.pending()) {
+      check(decoder.timeout());
+      if (decoder.pending()) std::abort();
+    }
+  }
+  const host::KeyWords a = decoder.feed('a');
+  if (a.count != 1 || a.word[0] != 0x1E61) std::abort();
+  return 0;
+}
