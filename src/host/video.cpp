@@ -75,6 +75,10 @@ void Video::load_palette(const std::array<std::uint8_t, 17>&) { ++palette_loads_
 
 void Video::teletype(std::uint8_t code) {
   CursorPosition& at = cursors_[visible_page_];
+  // A cursor placed outside the screen writes on its last row and column, never outside the
+  // page's memory.
+  at.row = static_cast<std::uint8_t>(std::min<int>(at.row, rows_ - 1));
+  at.column = static_cast<std::uint8_t>(std::min<int>(at.column, columns_));
   auto line_feed = [&] {
     if (at.row + 1 < rows_) {
       ++at.row;
