@@ -1,0 +1,67 @@
+// Addition and subtraction of the software engine.
+#include "fp/soft_float.h"
+
+namespace fp::detail::soft {
+
+namespace {
+
+// a + b, with b's sign taken as b_sign (flipped for a subtraction after the NaN choice,
+// which looks at the operands as given).
+Extended sum(Extended a, Extended b, bool b_sign) {
+  const Kind a_kind = classify(a), b_kind = classify(b);
+  if (a_kind == Kind::unsupported || b_kind == Kind::unsupported || is_nan(a_kind) ||
+      is_nan(b_kind)) {
+    return nan_result(a, a_kind, b, b_kind);
+  }
+  const bool a_sign = sign_of(a);
+  if (a_kind == Kind::infinity) {
+    if (b_kind == Kind::infinity && a_sign != b_sign) return invalid_result();
+    return infinity(a_sign);
+  }
+  if (b_kind == Kind::infinity) return infinity(b_sign);
+  if (a_kind == Kind::zero && b_kind == Kind::zero) return zero(a_sign && b_sign);
+  if (b_kind == Kind::zero) {
+    const Unpacked u = unpack(a);
+    return round_and_pack_extended(u.sign, u.exponent, u.significand, 0);
+  }
+  if (a_kind == Kind::zero) {
+    const Unpacked u = unpack(b);
+    return round_and_pack_extended(b_sign, u.exponent, u.significand, 0);
+  }
+
+  Unpacked big = unpack(a), small = unpack(b);
+  small.sign = b_sign;
+  if (small.exponent > big.exponent ||
+      (small.exponent == big.exponent && small.significand > big.significand)) {
+    const Unpacked t = big;
+    big = small;
+    small = t;
+  }
+  const auto distance = static_cast<std::uint32_t>(big.exponent - small.exponent);
+  const Wide aligned = shift_right_sticky(Wide{small.significand, 0}, distance);
+  std::int32_t exponent = big.exponent;
+  Wide total;
+  if (big.sign == small.sign) {
+    bool carry = false;
+    total = add_wide(Wide{big.significand, 0}, aligned, carry);
+    if (carry) {
+      total = shift_right_sticky(total, 1);
+      total.hi |= integer_bit;
+      ++exponent;
+    }
+  } else {
+    total = subtract_wide(Wide{big.significand, 0}, aligned);
+    if (total.hi == 0 && total.lo == 0) return zero(false);  // exact cancellation
+    const std::uint32_t shift = leading_zeros(total);
+    total = shift_left(total, shift);
+    exponent -= static_cast<std::int32_t>(shift);
+  }
+  return round_and_pack_extended(big.sign, exponent, total.hi, total.lo);
+}
+
+}  // namespace
+
+Extended add(Extended a, Extended b) { return sum(a, b, sign_of(b)); }
+Extended subtract(Extended a, Extended b) { return sum(a, b, !sign_of(b)); }
+
+}  // namespace fp::detail::soft

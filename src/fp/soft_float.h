@@ -1,0 +1,135 @@
+// The software engine: portable integer code for every operation of extended.h, giving the
+// same bits and flags as the x87 unit with a 64-bit significand and rounding to nearest.
+//
+// Internal to fp/. Each operation is in a file of its own (soft_add.cpp, soft_multiply.cpp,
+// soft_divide.cpp, soft_compare.cpp, soft_convert.cpp); every rounding goes through
+// round_bits (soft_round_pack.cpp), every flag through raise_flags (flags.cpp), every NaN
+// result through soft_nan.cpp.
+//
+// How the x87 behaves, and so how this engine behaves:
+// - Unsupported encodings (an exponent other than 0 with the integer bit clear: unnormals,
+//   pseudo-infinities and pseudo-NaNs) are invalid operands: the result is the indefinite.
+// - An exponent field of 0 with the integer bit set (a pseudo-denormal) is read as the
+//   exponent 1 would be; every result is in the canonical encoding.
+// - Two NaN operands: a quiet one wins over a signalling one; otherwise the larger
+//   significand wins, and between equal significands the positive one. A signalling NaN
+//   raises invalid and is returned quiet (bit 62 set).
+// - Tininess is detected after rounding; underflow is raised only when a tiny result is
+//   also inexact (the underflow exception is masked).
+// - A store to a 16-bit integer out of range raises invalid and nothing else.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "fp/extended.h"
+#include "fp/soft_wide.h"
+
+namespace fp::detail::soft {
+
+inline constexpr std::int32_t bias = 16383;
+inline constexpr std::uint16_t exponent_mask = 0x7FFF;
+inline constexpr std::uint16_t sign_bit = 0x8000;
+inline constexpr std::uint64_t integer_bit = 1ull << 63;
+inline constexpr std::uint64_t quiet_bit = 1ull << 62;
+inline constexpr Extended indefinite{integer_bit | quiet_bit, 0xFFFF};
+
+enum class Kind { zero, finite, infinity, quiet_nan, signalling_nan, unsupported };
+
+inline Kind classify(Extended v) {
+  const std::uint16_t e = v.sign_exponent & exponent_mask;
+  const bool integer = (v.significand & integer_bit) != 0;
+  if (e == exponent_mask) {
+    if (!integer) return Kind::unsupported;
+    if ((v.significand << 1) == 0) return Kind::infinity;
+    return (v.significand & quiet_bit) != 0 ? Kind::quiet_nan : Kind::signalling_nan;
+  }
+  if (e == 0) return v.significand == 0 ? Kind::zero : Kind::finite;
+  return integer ? Kind::finite : Kind::unsupported;
+}
+
+inline bool is_nan(Kind k) { return k == Kind::quiet_nan || k == Kind::signalling_nan; }
+inline bool sign_of(Extended v) { return (v.sign_exponent & sign_bit) != 0; }
+
+// A finite non-zero value as sign, exponent (biased, may fall below 1) and a significand
+// with bit 63 set: the value is significand x 2^(exponent - bias - 63).
+struct Unpacked {
+  bool sign;
+  std::int32_t exponent;
+  std::uint64_t significand;
+};
+
+inline Unpacked unpack(Extended v) {
+  std::int32_t e = v.sign_exponent & exponent_mask;
+  if (e == 0) e = 1;  // denormals and pseudo-denormals share the exponent of 1
+  const int shift = std::countl_zero(v.significand);
+  return Unpacked{sign_of(v), e - shift, v.significand << shift};
+}
+
+inline Extended make_extended(bool sign, std::uint16_t exponent, std::uint64_t significand) {
+  return Extended{significand, static_cast<std::uint16_t>((sign ? sign_bit : 0) | exponent)};
+}
+inline Extended zero(bool sign) { return make_extended(sign, 0, 0); }
+inline Extended infinity(bool sign) { return make_extended(sign, exponent_mask, integer_bit); }
+
+// The result of an operation with an unsupported or NaN operand (soft_nan.cpp). b_kind may
+// be Kind::zero for a one-operand operation. Raises invalid where the x87 does.
+Extended nan_result(Extended a, Kind a_kind, Extended b, Kind b_kind);
+// The indefinite, with invalid raised.
+Extended invalid_result();
+
+// Destination formats of a rounding, with the exponents in the extended bias.
+struct Format {
+  int precision;             // significand bits, the integer bit included
+  std::int32_t min_exponent;  // exponent of the smallest normal value
+  std::int32_t max_exponent;  // exponent of the largest finite value
+};
+inline constexpr Format extended_format{64, 1, 0x7FFE};
+inline constexpr Format double_format{53, bias - 1022, bias + 1023};
+inline constexpr Format single_format{24, bias - 126, bias + 127};
+
+// The one rounding step: hi + lo / 2^64 divided by 2^drop, rounded to nearest, ties to even.
+// kept is the rounded value; carry tells that it reached 2^(64 - drop) (for drop 0 kept is
+// then 0); inexact that bits were lost.
+struct BitRounding {
+  std::uint64_t kept;
+  bool carry;
+  bool inexact;
+};
+BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t drop);
+
+// A value rounded to a format: exponent and significand aligned as in Unpacked, except that
+// a significand with bit 63 clear is a denormal (or zero) at the format's smallest exponent,
+// and infinite marks an overflow.
+struct Rounded {
+  bool sign;
+  bool infinite;
+  std::int32_t exponent;
+  std::uint64_t significand;
+};
+
+// Rounds significand:extra (bit 63 of significand set; extra holds the bits below it) at
+// the given exponent to the format, raising inexact, underflow and overflow.
+Rounded round_to_format(bool sign, std::int32_t exponent, std::uint64_t significand,
+                        std::uint64_t extra, Format format);
+
+// round_to_format packed into the destination's bits.
+Extended round_and_pack_extended(bool sign, std::int32_t exponent, std::uint64_t significand,
+                                 std::uint64_t extra);
+std::uint64_t round_and_pack_double(bool sign, std::int32_t exponent, std::uint64_t significand);
+std::uint32_t round_and_pack_single(bool sign, std::int32_t exponent, std::uint64_t significand);
+
+Extended add(Extended a, Extended b);
+Extended subtract(Extended a, Extended b);
+Extended multiply(Extended a, Extended b);
+Extended divide(Extended a, Extended b);
+Ordering compare(Extended a, Extended b);
+Extended from_double(double value);
+Extended from_single(float value);
+Extended from_int16(std::int16_t value);
+Extended from_int64(std::int64_t value);
+double to_double(Extended value);
+float to_single(Extended value);
+std::int16_t to_int16(Extended value);
+
+}  // namespace fp::detail::soft

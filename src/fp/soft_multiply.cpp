@@ -1,0 +1,29 @@
+// Multiplication of the software engine.
+#include "fp/soft_float.h"
+
+namespace fp::detail::soft {
+
+Extended multiply(Extended a, Extended b) {
+  const Kind a_kind = classify(a), b_kind = classify(b);
+  if (a_kind == Kind::unsupported || b_kind == Kind::unsupported || is_nan(a_kind) ||
+      is_nan(b_kind)) {
+    return nan_result(a, a_kind, b, b_kind);
+  }
+  const bool sign = sign_of(a) != sign_of(b);
+  if (a_kind == Kind::infinity || b_kind == Kind::infinity) {
+    if (a_kind == Kind::zero || b_kind == Kind::zero) return invalid_result();
+    return infinity(sign);
+  }
+  if (a_kind == Kind::zero || b_kind == Kind::zero) return zero(sign);
+
+  const Unpacked x = unpack(a), y = unpack(b);
+  Wide product = multiply_wide(x.significand, y.significand);  // in [2^126, 2^128)
+  std::int32_t exponent = x.exponent + y.exponent - bias + 1;
+  if ((product.hi & integer_bit) == 0) {
+    product = shift_left(product, 1);
+    --exponent;
+  }
+  return round_and_pack_extended(sign, exponent, product.hi, product.lo);
+}
+
+}  // namespace fp::detail::soft
