@@ -1,0 +1,78 @@
+#include "host/standard_handles.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
+    : video_(video),
+      input_fd_(input_fd),
+      output_fd_(output_fd),
+      input_console_(isatty(input_fd) == 1),
+      output_console_(isatty(output_fd) == 1) {}
+
+StandardHandles::~StandardHandles() {
+  flush();
+  if (input_end_ > input_next_)
+    lseek(input_fd_, -static_cast<off_t>(input_end_ - input_next_), SEEK_CUR);
+}
+
+int StandardHandles::read_byte() {
+  if (input_next_ < input_end_) return input_[input_next_++];
+  flush();
+  for (;;) {
+    const ssize_t n = read(input_fd_, input_.data(), input_.size());
+    if (n > 0) {
+      input_next_ = 1;
+      input_end_ = static_cast<std::size_t>(n);
+      return input_[0];
+    }
+    if (n == 0) return end_of_input;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a descriptor left non-blocking
+      pollfd p{input_fd_, POLLIN, 0};
+      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return read_error;
+  }
+}
+
+void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
+  if (output_console_) {
+    for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
+    return;
+  }
+  while (count > 0) {
+    if (output_size_ == output_.size()) flush();
+    const std::size_t n = std::min(count, output_.size() - output_size_);
+    std::memcpy(output_.data() + output_size_, bytes, n);
+    output_size_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void StandardHandles::flush() {
+  std::size_t done = 0;
+  while (done < output_size_) {
+    const ssize_t n = ::write(output_fd_, output_.data() + done, output_size_ - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{output_fd_, POLLOUT, 0};
+      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    break;  // the output is gone (closed pipe, full disk): not examined
+  }
+  output_size_ = 0;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// Standard input and output as DOS handles 0 and 1, over the process's descriptors.
+//
+// A handle is the console when its descriptor is a terminal. While standard output is the
+// console, written bytes go onto the video memory through the BIOS teletype
+// (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
+// they are gathered in a fixed buffer and written to the descriptor when it fills, at flush()
+// and before every read of standard input, so a transcript costs few system calls and a
+// program at the other end of a pipe sees each prompt before it is asked to answer. Write
+// errors are not examined (SIGPIPE is ignored by start-up).
+//
+// Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
+// time. At the end, input read ahead but not used is given back where the descriptor can
+// seek (a file), so whatever reads the file next starts where the program stopped.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/handles.h"
+#include "host/video.h"
+
+namespace host {
+
+class StandardHandles final : public Handles {
+ public:
+  explicit StandardHandles(Video& video, int input_fd = 0, int output_fd = 1);
+  // Flushes the output and gives back unused input.
+  ~StandardHandles() override;
+  StandardHandles(const StandardHandles&) = delete;
+  StandardHandles& operator=(const StandardHandles&) = delete;
+
+  bool input_is_console() const override { return input_console_; }
+  bool output_is_console() const override { return output_console_; }
+  // One byte: 0..255; end_of_input at the end of the file; read_error when the read fails
+  // (interrupted reads are retried).
+  int read_byte() override;
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  // Writes out what redirected output has gathered. Errors are ignored.
+  void flush();
+
+ private:
+  Video& video_;
+  int input_fd_;
+  int output_fd_;
+  bool input_console_;
+  bool output_console_;
+  std::array<std::uint8_t, 4096> input_{};
+  std::size_t input_next_ = 0;
+  std::size_t input_end_ = 0;
+  std::array<std::uint8_t, 4096> output_{};
+  std::size_t output_size_ = 0;
+};
+
+}  // namespace host
