@@ -271,9 +271,12 @@ void finish(Editor& e) {
   e.s.done = true;
 }
 
-// Leaves the line with the cursor after its last character, as the program ends.
+// Leaves the line with the cursor after its last character, as the program ends. The
+// hardware cursor, still hidden, is placed there too: what the operating system writes next
+// ("*Break*", a report) goes where the cursor stands.
 void leave_line(Editor& e) {
   end(e);
+  if (e.echo) show_cursor(e.con, hidden_cursor_shape);
   e.con.screen.line_entry_in_progress = false;
   e.screen_echo.end();
 }
