@@ -1,0 +1,155 @@
+#include "host/terminal.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+
+#include "host/pty.h"
+
+namespace {
+
+constexpr const char* restore_tail = "\x1b[0 q\x1b[?25h";
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+bool is_raw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+}
+
+struct TerminalTest : testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    found = pty.modes();
+  }
+  test::Pty pty;
+  termios found{};
+};
+
+TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
+  {
+    host::Terminal terminal(pty.slave, pty.slave);
+    terminal.take_over();
+    EXPECT_TRUE(is_raw(pty.modes()));
+    host::Video video(terminal);
+    terminal.attach(video);
+    video.set_cursor_position(0, {4, 9});
+    terminal.before_block();
+    EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "first paint clears";
+    terminal.restore();
+    EXPECT_EQ(pty.drain(), std::string("\x1b[0m\x1b[?7h\x1b[5;10H") + restore_tail);
+    EXPECT_TRUE(test::same_modes(pty.modes(), found));
+    EXPECT_EQ(terminal.wake_fd(), -1);
+    terminal.restore();
+    terminal.present(video);  // a present after the end changes nothing of the modes
+    pty.drain();
+  }  // and the destructor does not restore a second time
+  EXPECT_EQ(pty.drain(), "");
+  EXPECT_TRUE(test::same_modes(pty.modes(), found));
+}
+
+TEST_F(TerminalTest, EndingSignalsRestoreAndEndWithThatSignal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGSEGV}) {
+    SCOPED_TRACE(strsignal(signal));
+    EXPECT_EXIT(
+        {
+          host::Terminal terminal(pty.slave, pty.slave);
+          terminal.take_over();
+          host::Video video(terminal);
+          video.set_cursor_position(0, {22, 0});
+          terminal.present(video);
+          raise(signal);
+        },
+        testing::KilledBySignal(signal), "");
+    const std::string out = pty.drain();
+    EXPECT_NE(out.find(std::string("\x1b[0m\x1b[?7h\x1b[23;1H") + restore_tail), std::string::npos);
+    EXPECT_TRUE(test::same_modes(pty.modes(), found));
+  }
+}
+
+TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
+  host::Terminal terminal(pty.slave, pty.slave);
+  terminal.take_over();
+  host::Video video(terminal);
+  terminal.attach(video);
+  terminal.before_block();
+  pty.drain();
+  pty.resize(10, 40);
+  raise(SIGWINCH);  // the pty is not the test's controlling terminal: send it ourselves
+  EXPECT_TRUE(readable(terminal.wake_fd()));
+  EXPECT_EQ(pty.drain(), "") << "nothing drawn inside the handler";
+  terminal.before_block();
+  EXPECT_FALSE(readable(terminal.wake_fd())) << "the wake pipe is drained";
+  EXPECT_EQ(terminal.renderer()->size().rows, 10);
+  EXPECT_EQ(terminal.renderer()->size().columns, 40);
+  const std::string frame = pty.drain();
+  EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(frame.find("\x1b[11"), std::string::npos) << "nothing below row 10";
+}
+
+TEST_F(TerminalTest, ContinueTakesRawModeAgainAndRepaints) {
+  host::Terminal terminal(pty.slave, pty.slave);
+  terminal.take_over();
+  host::Video video(terminal);
+  terminal.attach(video);
+  terminal.before_block();
+  pty.drain();
+  tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
+  raise(SIGCONT);
+  EXPECT_TRUE(readable(terminal.wake_fd()));
+  terminal.before_block();
+  EXPECT_TRUE(is_raw(pty.modes()));
+  EXPECT_NE(pty.drain().find("\x1b[?7l\x1b[0m\x1b[H\x1b[2J"), std::string::npos);
+}
+
+TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own with a parent outside: stops are not discarded
+    host::Terminal terminal(pty.slave, pty.slave);
+    terminal.take_over();
+    host::Video video(terminal);
+    terminal.attach(video);
+    terminal.before_block();
+    raise(SIGTSTP);
+    // Continued: the next chance repaints in raw mode.
+    terminal.before_block();
+    _exit(is_raw(pty.modes()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  if (!WIFSTOPPED(status)) {
+    waitpid(child, &status, 0);
+    GTEST_SKIP() << "stop signals are discarded in this process group";
+  }
+  const std::string before_stop = pty.drain();
+  EXPECT_NE(before_stop.find(restore_tail), std::string::npos);
+  EXPECT_TRUE(test::same_modes(pty.modes(), found)) << "modes given back while stopped";
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode again after the continue";
+  EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "full repaint";
+}
+
+TEST_F(TerminalTest, WithoutAScreenNothingIsTakenOrDrawn) {
+  host::Terminal terminal(-1, -1);
+  terminal.take_over();
+  EXPECT_FALSE(terminal.has_screen());
+  EXPECT_EQ(terminal.wake_fd(), -1);
+  host::Video video(terminal);
+  terminal.attach(video);
+  terminal.before_block();
+  terminal.bell();
+  terminal.restore();
+  EXPECT_EQ(terminal.renderer(), nullptr);
+  EXPECT_EQ(pty.drain(), "");
+}
+
+}  // namespace
