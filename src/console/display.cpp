@@ -20,8 +20,19 @@ constexpr Palette cga_type_palette{0,    1,    2,    3,    4,    5,    6,    7,
 constexpr Palette monochrome_palette{0, 8,    8,    8,    8,    8,    8,    8,
                                      0, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
 
-constexpr int colour_memory = 16 * 1024;
-constexpr int monochrome_memory = 4 * 1024;
+// The text-mode variants, in the order of TextVariant: columns, the BIOS mode with the
+// colour switch off and on, and the text memory that holds the pages.
+struct VariantRow {
+  std::uint8_t columns;
+  std::uint8_t plain_mode;
+  std::uint8_t colour_mode;
+  int memory;
+};
+constexpr std::array<VariantRow, 3> variant_rows{{
+    {40, 0, 1, 16 * 1024},
+    {80, 2, 3, 16 * 1024},
+    {80, 7, 7, 4 * 1024},
+}};
 
 bool monochrome_display(DisplayKind display) {
   return display == DisplayKind::monochrome || display == DisplayKind::analogue_monochrome;
@@ -113,27 +124,15 @@ TextVariant variant_for(const DisplayState& d, int columns) {
 }  // namespace
 
 ModeRecord mode_record(TextVariant variant, bool colour, int rows) {
+  const VariantRow& row = variant_rows[static_cast<std::size_t>(variant)];
   ModeRecord record;
   record.variant = variant;
+  record.columns = row.columns;
   record.rows = static_cast<std::uint8_t>(rows);
-  switch (variant) {
-    case TextVariant::colour40:
-      record.columns = 40;
-      record.bios_mode = colour ? 1 : 0;
-      break;
-    case TextVariant::colour80:
-      record.columns = 80;
-      record.bios_mode = colour ? 3 : 2;
-      break;
-    case TextVariant::monochrome80:
-      record.columns = 80;
-      record.bios_mode = 7;
-      break;
-  }
+  record.bios_mode = colour ? row.colour_mode : row.plain_mode;
   record.colour = (record.bios_mode & 1) != 0;
   const int page_size = (record.rows * record.columns * 2 + 2047) / 2048 * 2048;
-  const int memory = variant == TextVariant::monochrome80 ? monochrome_memory : colour_memory;
-  record.pages = static_cast<std::uint8_t>(memory / page_size);
+  record.pages = static_cast<std::uint8_t>(row.memory / page_size);
   return record;
 }
 
