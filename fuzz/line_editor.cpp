@@ -1,0 +1,106 @@
+// Random key streams through the line editor on the in-memory host. The first byte chooses
+// where the keys come from: the keyboard (standard output redirected, so a user break ends
+// without the key wait), or redirected standard input with the screen as output. The rest
+// are the keys. Every line stays within 255 characters, 0-terminated, and the print position
+// stays on the screen; the endings a key stream can reach (Enter, user break, end of input)
+// are the program's own.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "console/line_entry.h"
+#include "host/memory_handles.h"
+#include "host/scripted_keys.h"
+#include "host/video.h"
+#include "runtime/errors.h"
+#include "runtime/startup.h"
+
+namespace {
+
+// Keystrokes that have no character: the editing keys, F1, F11, Alt-A, PgUp, Shift-Tab,
+// Alt-Backspace, and Ctrl-Break (0000h).
+constexpr std::uint16_t special_keys[] = {
+    0x7300, 0x7500, 0x7400, 0x4700, 0x7700, 0x4F00, 0x5200, 0x7600, 0x4D00, 0x4B00,
+    0x4800, 0x5000, 0x5300, 0x3B00, 0x8500, 0x1E00, 0x4900, 0x0F00, 0x0E00, 0x0000,
+};
+constexpr std::size_t special_count = sizeof special_keys / sizeof special_keys[0];
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void check_position(const console::Console& con) {
+  check(con.screen.print_row >= 1 && con.screen.print_row <= con.screen.rows);
+  check(con.screen.print_column >= 1 && con.screen.print_column <= con.screen.width + 1);
+}
+
+// Keys from the keyboard: a byte F0h..FFh picks a key without a character by the next byte,
+// any other byte is that character (a 00h byte is a keystroke without character or scan
+// code, which the keyboard discards). Enter closes the script so the last line ends.
+void run_keyboard(const std::uint8_t* data, std::size_t size) {
+  host::NullPresenter presenter;
+  host::Video video(presenter);
+  host::ScriptedKeys keys;
+  host::MemoryHandles handles(video, true, false);
+  console::Console con(video, keys, handles);
+  console::console_start(con);
+  con.keyboard.input_is_console = true;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] >= 0xF0 && i + 1 < size) {
+      keys.push(special_keys[data[++i] % special_count]);
+    } else {
+      keys.push(data[i]);
+    }
+  }
+  keys.push(0x1C0D);
+  std::uint8_t line[console::line_limit + 1];
+  while (keys.pending() > 0) {
+    const std::size_t length = console::edit_line(con, line);
+    check(length <= console::line_limit && line[length] == 0);
+    check(!con.screen.line_entry_in_progress);
+    check_position(con);
+  }
+}
+
+// Keys from redirected standard input: the bytes as they are; the end of the input raises
+// "Input past end of file".
+void run_redirected(const std::uint8_t* data, std::size_t size) {
+  host::NullPresenter presenter;
+  host::Video video(presenter);
+  host::ScriptedKeys keys;
+  host::MemoryHandles handles(video, false, true);
+  handles.input.assign(reinterpret_cast<const char*>(data), size);
+  console::Console con(video, keys, handles);
+  console::console_start(con);
+  con.keyboard.input_is_console = false;
+  std::uint8_t line[console::line_limit + 1];
+  try {
+    for (;;) {
+      const std::size_t length = console::edit_line(con, line);
+      check(length <= console::line_limit && line[length] == 0);
+      check_position(con);
+    }
+  } catch (const runtime::RunError& error) {
+    check(error.code == runtime::code::input_past_end);
+    check(!con.screen.line_entry_in_progress);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  try {
+    if (data[0] & 1) {
+      run_redirected(data + 1, size - 1);
+    } else {
+      run_keyboard(data + 1, size - 1);
+    }
+  } catch (const runtime::ProgramEnd&) {
+    // A user break ended the program through the exit sequence; the next input starts a
+    // fresh run.
+    runtime::process_state().pending_error = 0;
+  }
+  return 0;
+}
