@@ -227,7 +227,6 @@ TEST_F(DisplayTest, ExitAfterAnUnchangedModeKeepsTheRunsScreen) {
   console::set_colours(con(), 15, 1, 0);
   console::clear_screen(con());
   put_text("result\r\n");
-  console::print_position(con());
   put_text("end");
   console::toggle_key_line(con());
   console::console_exit(con());

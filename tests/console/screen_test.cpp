@@ -132,6 +132,11 @@ TEST_F(ScreenTest, AdvanceRowMovesLikeALineEndButNeverScrolls) {
   screen().print_row = 5;
   console::advance_row(con());
   EXPECT_EQ(position(), std::make_pair(6, 1));
+  // With the whole screen as the window, the last row stays the last row.
+  console::reset_print_window(con());
+  screen().print_row = 25;
+  console::advance_row(con());
+  EXPECT_EQ(position(), std::make_pair(25, 1));
   EXPECT_TRUE(screen_is(filled_screen(rows_from(1, 25))));
 }
 
