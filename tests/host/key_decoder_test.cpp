@@ -295,11 +295,11 @@ TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
   Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
+  const auto start = std::chrono::steady_clock::now();
   keys.send("\x1b");
   EXPECT_FALSE(source.check());  // held: it may begin a sequence
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(source.wait(-1));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(host::escape_timeout_ms));
   EXPECT_EQ(source.read(), 0x011B);
   EXPECT_GE(events.calls, 1);
 }
