@@ -28,7 +28,8 @@ void fill(Matrix& a, std::int16_t n, const std::vector<double>& entered) {
 std::vector<std::uint64_t> snapshot(const Matrix& a) {
   std::vector<std::uint64_t> bits;
   for (int i = 0; i <= a.n; ++i)
-    for (int j = 0; j <= a.n + 1; ++j) bits.push_back(std::bit_cast<std::uint64_t>(solver::element(a, i, j)));
+    for (int j = 0; j <= a.n + 1; ++j)
+      bits.push_back(std::bit_cast<std::uint64_t>(solver::element(a, i, j)));
   return bits;
 }
 
@@ -160,8 +161,8 @@ TEST_P(MatrixTest, ResultBeyondTheDoubleRangeIsOverflowBeforeItIsStored) {
   }
 }
 
-// Flags left by earlier work (here an underflow and an inexact result) never turn into a
-// report, and an exception outside the elimination does not either.
+// Flags left by earlier work (here a division by zero outside the elimination) never turn
+// into a report at the elimination's waits.
 TEST_P(MatrixTest, EarlierFlagsDoNotLeadToAFalseReport) {
   fp::to_double(fp::divide(fp::from_double(1.0), fp::from_double(0.0)));
   Matrix a;
