@@ -28,13 +28,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 N = 89
 
 
-def system_input(n):
-    """A diagonally dominant system with a fixed seed, one number per line."""
+def system_input(n, zero_first_pivot=False):
+    """A diagonally dominant system with a fixed seed, one number per line. With a zero in
+    A(1, 1) the run stops at the diagonal check: the dialogue without the elimination."""
     rng = random.Random(89)
     lines = [str(n)]
     for i in range(1, n + 1):
         row = [round(rng.uniform(-1, 1), 6) for _ in range(n)]
         row[i - 1] = round(sum(abs(v) for v in row) + 1, 6)
+        if zero_first_pivot and i == 1:
+            row[0] = 0.0
         lines += [repr(v) for v in row] + [repr(round(rng.uniform(-100, 100), 6))]
     return ("\n".join(lines) + "\n").encode()
 
@@ -78,6 +81,12 @@ def compare(program, pairs, workdir):
           f"reference median {statistics.median(theirs) * 1e3:.2f} ms")
     ratio = statistics.median(ratios)
     print(f"median ratio mtxsolve / reference: {ratio:.2f} (goal: at most 1.25)")
+    dialogue_path = os.path.join(workdir, "n89_dialogue.txt")
+    with open(dialogue_path, "wb") as f:
+        f.write(system_input(N, zero_first_pivot=True))
+    dialogue = statistics.median(timed_run([program], dialogue_path) for _ in range(pairs))
+    print(f"of which the dialogue alone (same entries, zero first pivot, no elimination): "
+          f"mtxsolve median {dialogue * 1e3:.2f} ms")
     return ratio
 
 
