@@ -24,14 +24,14 @@ constexpr bool rows_in_key_order() {
 }
 static_assert(rows_in_key_order(), "named_keys is indexed by NamedKey");
 
-const NamedKeyRow& named_key(NamedKey key) {
-  return named_keys[static_cast<std::size_t>(key)];
-}
+const NamedKeyRow& named_key(NamedKey key) { return named_keys[static_cast<std::size_t>(key)]; }
 
 // Alt with the byte after an Esc prefix; 0 when that key has no Alt keystroke.
 std::uint16_t alt_word(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint16_t>(alt_letter_scan[byte - 'a'] << 8);
-  if (byte >= 'A' && byte <= 'Z') return static_cast<std::uint16_t>(alt_letter_scan[byte - 'A'] << 8);
+  const auto lower = static_cast<std::uint8_t>(byte | 0x20);  // Alt-Shift-A is Alt-A
+  if (lower >= 'a' && lower <= 'z') {
+    return static_cast<std::uint16_t>(alt_letter_scan[lower - 'a'] << 8);
+  }
   for (const AltKeyRow& row : alt_other_keys) {
     if (row.byte == byte) return row.word;
   }
@@ -58,10 +58,18 @@ const TildeFinal* find_tilde_final(std::uint8_t final_byte) {
 KeyWords KeyDecoder::feed(std::uint8_t byte) {
   KeyWords out;
   switch (state_) {
-    case State::ground: ground_byte(byte, out); break;
-    case State::escape: escape_byte(byte, out); break;
-    case State::sequence: sequence_byte(byte, out); break;
-    case State::utf8: utf8_byte(byte, out); break;
+    case State::ground:
+      ground_byte(byte, out);
+      break;
+    case State::escape:
+      escape_byte(byte, out);
+      break;
+    case State::sequence:
+      sequence_byte(byte, out);
+      break;
+    case State::utf8:
+      utf8_byte(byte, out);
+      break;
   }
   return out;
 }

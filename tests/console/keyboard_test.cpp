@@ -43,18 +43,19 @@ std::vector<Row> table_keys() {
   for (int i = 0; i < 26; ++i) {
     rows.push_back({static_cast<std::uint16_t>(alt_letters[i] << 8), function('A' + i)});
   }
-  const Row editing[] = {{0x7300, command(0x02)}, {0x7500, command(0x05)},
-                         {0x7400, command(0x06)}, {0x4700, command(0x0B)},
-                         {0x7700, command(0x0C)}, {0x4F00, command(0x0E)},
-                         {0x5200, command(0x12)}, {0x7600, command(0x1A)},
-                         {0x4D00, command(0x1C)}, {0x4B00, command(0x1D)},
-                         {0x4800, command(0x1E)}, {0x5000, command(0x1F)},
+  const Row editing[] = {{0x7300, command(0x02)}, {0x7500, command(0x05)}, {0x7400, command(0x06)},
+                         {0x4700, command(0x0B)}, {0x7700, command(0x0C)}, {0x4F00, command(0x0E)},
+                         {0x5200, command(0x12)}, {0x7600, command(0x1A)}, {0x4D00, command(0x1C)},
+                         {0x4B00, command(0x1D)}, {0x4800, command(0x1E)}, {0x5000, command(0x1F)},
                          {0x5300, command(0x7F)}};
   rows.insert(rows.end(), std::begin(editing), std::end(editing));
   const std::uint8_t scan_keys[] = {0x03, 0x0F, 0x49, 0x51, 0x72, 0x84};
-  for (std::uint8_t s : scan_keys) rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
-  for (int s = 0x78; s <= 0x83; ++s) rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
-  for (int s = 0x54; s <= 0x71; ++s) rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
+  for (std::uint8_t s : scan_keys)
+    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
+  for (int s = 0x78; s <= 0x83; ++s)
+    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
+  for (int s = 0x54; s <= 0x71; ++s)
+    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
   return rows;
 }
 
@@ -62,7 +63,7 @@ std::vector<Row> table_keys() {
 std::vector<Row> character_keys() {
   std::vector<Row> rows;
   for (int c = 0x01; c <= 0x1F; ++c) {
-    rows.push_back({static_cast<std::uint16_t>(c), character(c)});          // keypad Alt code
+    rows.push_back({static_cast<std::uint16_t>(c), character(c)});           // keypad Alt code
     rows.push_back({static_cast<std::uint16_t>(0x1C00 | c), character(c)});  // with a scan code
   }
   const Row named[] = {{0x1C0D, character(0x0D)}, {0x011B, character(0x1B)},
@@ -114,9 +115,9 @@ TEST_F(KeyboardTest, ExtendedServicesTakeE0AndF0AsNoCharacter) {
     bool delivered;
     KeyEvent event;
   } cases[] = {
-      {0x48E0, true, true, command(0x1E)},   // grey Up: the same as keypad Up
-      {0x4BE0, true, true, command(0x1D)},   // grey Left
-      {0x00E0, true, false, {}},             // the character E0h cannot be entered
+      {0x48E0, true, true, command(0x1E)},  // grey Up: the same as keypad Up
+      {0x4BE0, true, true, command(0x1D)},  // grey Left
+      {0x00E0, true, false, {}},            // the character E0h cannot be entered
       {0x00F0, true, false, {}},
       {0x00E0, false, true, character(0xE0)},
       {0x00F0, false, true, character(0xF0)},

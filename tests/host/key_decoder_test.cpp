@@ -80,10 +80,8 @@ TEST(KeyDecoderTest, XtermSequences) {
       {"F11 F12", "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
       {"Shift- Ctrl- Alt-F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
       {"Shift- Ctrl- Alt-F10", "\x1b[21;2~\x1b[21;5~\x1b[21;3~", {0x5D00, 0x6700, 0x7100}},
-      {"Shift- Ctrl- Alt-F11",
-       "\x1b[23;2~\x1b[23;5~\x1b[23;3~", {0x8700, 0x8900, 0x8B00}},
-      {"Shift- Ctrl- Alt-F12",
-       "\x1b[24;2~\x1b[24;5~\x1b[24;3~", {0x8800, 0x8A00, 0x8C00}},
+      {"Shift- Ctrl- Alt-F11", "\x1b[23;2~\x1b[23;5~\x1b[23;3~", {0x8700, 0x8900, 0x8B00}},
+      {"Shift- Ctrl- Alt-F12", "\x1b[24;2~\x1b[24;5~\x1b[24;3~", {0x8800, 0x8A00, 0x8C00}},
       {"old SS3 modifier form", "\x1bO2P\x1bO5Q", {0x5400, 0x5F00}},
       {"Alt beats Ctrl beats Shift", "\x1b[1;7P\x1b[1;6P\x1b[1;8P", {0x6800, 0x5E00, 0x6800}},
       {"Shift-Tab", "\x1b[Z", {0x0F00}},
@@ -112,14 +110,25 @@ TEST(KeyDecoderTest, Vt220RxvtLinuxConsoleAndTmuxSequences) {
 
 TEST(KeyDecoderTest, EscPrefixIsAltOrALoneEsc) {
   run_cases({
-      {"Alt-a, Alt-A, Alt-z", "\x1b" "a\x1b" "A\x1bz", {0x1E00, 0x1E00, 0x2C00}},
-      {"Alt-1, Alt-0", "\x1b" "1\x1b" "0", {0x7800, 0x8100}},
+      {"Alt-a, Alt-A, Alt-z",
+       "\x1b"
+       "a\x1b"
+       "A\x1bz",
+       {0x1E00, 0x1E00, 0x2C00}},
+      {"Alt-1, Alt-0",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {0x7800, 0x8100}},
       {"Alt-minus, Alt-equals", "\x1b-\x1b=", {0x8200, 0x8300}},
       {"Alt-Backspace", "\x1b\x7f\x1b\x08", {0x0E00, 0x0E00}},
       {"Esc then Enter", "\x1b\r", {0x011B, 0x1C0D}},
       {"Esc then !", "\x1b!", {0x011B, 0x0221}},
       {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
-      {"Esc then Alt-a", "\x1b\x1b" "a", {0x011B, 0x1E00}},
+      {"Esc then Alt-a",
+       "\x1b\x1b"
+       "a",
+       {0x011B, 0x1E00}},
       {"three Esc then Up with Alt", "\x1b\x1b\x1b[A", {0x011B, 0x9800}},
       {"Esc O alone is Alt-O", "\x1bO", {0x1800}},
       {"Esc [ alone", "\x1b[", {0x011B, 0x1A5B}},
@@ -154,14 +163,23 @@ TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
       {"light shade (3 bytes)", "\xe2\x96\x91", {0x00B0}},
       {"smiley is code 1", "\xe2\x98\xba", {0x0001}},
       {"euro sign: not in the set", "\xe2\x82\xac", {}},
-      {"emoji (4 bytes): not in the set", "\xf0\x9f\x98\x80" "a", {0x1E61}},
-      {"lone continuation", "\x80" "b", {0x3062}},
+      {"emoji (4 bytes): not in the set",
+       "\xf0\x9f\x98\x80"
+       "a",
+       {0x1E61}},
+      {"lone continuation",
+       "\x80"
+       "b",
+       {0x3062}},
       {"overlong two bytes", "\xc0\xaf", {}},
       {"overlong three bytes", "\xe0\x80\xaf", {}},
       {"surrogate", "\xed\xa0\x80", {}},
       {"past U+10FFFF", "\xf4\x90\x80\x80", {}},
       {"invalid lead", "\xff\xfe", {}},
-      {"broken off by ASCII", "\xc3" "a", {0x1E61}},
+      {"broken off by ASCII",
+       "\xc3"
+       "a",
+       {0x1E61}},
       {"broken off at timeout", "\xe2\x96", {}},
   });
 }
@@ -187,7 +205,8 @@ TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
     std::string intro = row.intro == host::Introducer::ss3 ? "\x1bO" : "\x1b[";
     if (row.intro == host::Introducer::csi_bracket) intro = "\x1b[[";
     const std::string number = row.number ? std::to_string(row.number) : "";
-    EXPECT_EQ(decode(intro + number + row.final_byte), Words{plain}) << intro + number + row.final_byte;
+    EXPECT_EQ(decode(intro + number + row.final_byte), Words{plain})
+        << intro + number + row.final_byte;
     if (row.intro == host::Introducer::csi_bracket) continue;
     const std::string lead = row.number ? number : "1";
     const struct {
@@ -275,7 +294,8 @@ TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
   Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
-  struct sigaction quiet {}, old {};
+  struct sigaction quiet {
+  }, old{};
   quiet.sa_handler = [](int) {};
   ASSERT_EQ(::sigaction(SIGALRM, &quiet, &old), 0);  // no SA_RESTART: poll gets EINTR
   itimerval tick{{0, 10000}, {0, 10000}};
@@ -299,7 +319,8 @@ TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
   keys.send("\x1b");
   EXPECT_FALSE(source.check());  // held: it may begin a sequence
   EXPECT_TRUE(source.wait(-1));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(host::escape_timeout_ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(host::escape_timeout_ms));
   EXPECT_EQ(source.read(), 0x011B);
   EXPECT_GE(events.calls, 1);
 }
