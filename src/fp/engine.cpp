@@ -19,6 +19,7 @@ void select_engine(Engine engine) {
   if (engine == Engine::coprocessor && coprocessor_available()) {
 #if MTXSOLVE_HAS_X87
     host::set_x87_control_word(host::x87_control_word);
+    host::clear_x87_flags();  // flags the unit holds from before are not the engine's
     chosen = Engine::coprocessor;
     active = &detail::coprocessor_operations;
 #endif

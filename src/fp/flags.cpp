@@ -1,5 +1,6 @@
 // The sticky exception flags: one value for the whole process, shared by both engines.
 #include "fp/extended.h"
+#include "fp/host_float.h"
 #include "fp/operations.h"
 
 namespace fp {
@@ -10,7 +11,12 @@ Flags sticky = 0;
 
 Flags flags() { return sticky; }
 
-void clear_flags() { sticky = 0; }
+void clear_flags() {
+  sticky = 0;
+#if MTXSOLVE_HAS_X87
+  host::clear_x87_flags();  // the coprocessor engine adds the unit's sticky flags after each operation
+#endif
+}
 
 void detail::raise_flags(Flags raised) { sticky |= raised; }
 

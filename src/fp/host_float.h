@@ -5,10 +5,10 @@
 // software engine alone (MTXSOLVE_SOFTWARE_ONLY, which makes long double the 64-bit format);
 // everywhere else it is 0 and no code of the coprocessor engine is compiled.
 //
-// The few things that plain C++ cannot say about the unit (its control word, the store to a
-// 16-bit integer with the current rounding, and a barrier that keeps the compiler from
-// folding or moving an operation across the flag reads) are here as one-instruction
-// inline functions.
+// The few things that plain C++ cannot say about the unit (its control word, its exception
+// flags alone, the store to a 16-bit integer with the current rounding, and a barrier that
+// keeps the compiler from folding or moving an operation across the flag reads) are here as
+// one-instruction inline functions.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,18 @@ using X87 = long double;
 inline constexpr std::uint16_t x87_control_word = 0x037F;
 
 inline void set_x87_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// The unit's own sticky exception flags, at the bit positions that extended.h uses. Only the
+// x87 status word is read and cleared: the SSE flags, which any other double arithmetic in
+// the process sets, are not the engine's. (feclearexcept and fetestexcept would take both,
+// and clearing that way costs several times the operation itself.)
+inline void clear_x87_flags() { asm volatile("fnclex" : : : "memory"); }
+
+inline std::uint16_t x87_status() {
+  std::uint16_t word;
+  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
+  return word;
+}
 
 // Makes a value unknown to the optimiser at this point: it cannot be folded, and work that
 // uses it cannot move above this point; with the memory clobber the point itself stays in

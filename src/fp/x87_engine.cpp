@@ -1,14 +1,16 @@
 // The coprocessor engine: every operation is one instruction of the host's x87 unit, run on
 // the 80-bit long double with the unit set to a 64-bit significand and rounding to nearest.
-// The flags are cleared before the instruction and read after it through <cfenv>; the
-// operands and the result pass through host::opaque so that the compiler neither folds the
-// instruction nor moves it across the flag reads.
+//
+// The unit's flags are sticky like the process-wide flags: clear_flags clears both, and
+// after each instruction the unit's flags are added to the process-wide value, so that this
+// value always holds every flag raised since it was cleared. The operands and the result
+// pass through host::opaque so that the compiler neither folds the instruction nor moves it
+// across the flag read.
 #include "fp/host_float.h"
 #include "fp/operations.h"
 
 #if MTXSOLVE_HAS_X87
 
-#include <cfenv>
 #include <cmath>
 
 namespace fp::detail {
@@ -17,31 +19,14 @@ namespace {
 
 using host::X87;
 
-struct FlagRow {
-  int host;
-  Flags flag;
-};
-constexpr FlagRow flag_rows[] = {
-    {FE_INVALID, invalid},   {FE_DIVBYZERO, division_by_zero}, {FE_OVERFLOW, overflow},
-    {FE_UNDERFLOW, underflow}, {FE_INEXACT, inexact},
-};
+constexpr Flags all_flags = invalid | division_by_zero | overflow | underflow | inexact;
 
-void begin() { std::feclearexcept(FE_ALL_EXCEPT); }
-
-void finish(Flags extra = 0) {
-  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
-  Flags mapped = extra;
-  for (const FlagRow& row : flag_rows) {
-    if ((raised & row.host) != 0) mapped |= row.flag;
-  }
-  raise_flags(mapped);
-}
+void finish(Flags extra = 0) { raise_flags((host::x87_status() & all_flags) | extra); }
 
 template <typename Op>
 Extended binary(Extended a, Extended b, Op op) {
   X87 x = host::load(a);
   X87 y = host::load(b);
-  begin();
   host::opaque(x);
   host::opaque(y);
   X87 r = op(x, y);
@@ -66,7 +51,6 @@ Extended divide(Extended a, Extended b) {
 Ordering compare(Extended a, Extended b) {
   X87 x = host::load(a);
   X87 y = host::load(b);
-  begin();
   host::opaque(x);
   host::opaque(y);
   Ordering result = Ordering::equal;
@@ -85,7 +69,6 @@ Ordering compare(Extended a, Extended b) {
 
 template <typename T>
 Extended widen(T value) {
-  begin();
   host::opaque(value);
   X87 r = static_cast<X87>(value);
   host::opaque(r);
@@ -101,7 +84,6 @@ Extended from_int64(std::int64_t value) { return widen(value); }
 template <typename T>
 T narrow(Extended value) {
   X87 x = host::load(value);
-  begin();
   host::opaque(x);
   T r = static_cast<T>(x);
   host::opaque(r);
@@ -114,7 +96,6 @@ float to_single(Extended value) { return narrow<float>(value); }
 
 std::int16_t to_int16(Extended value) {
   X87 x = host::load(value);
-  begin();
   host::opaque(x);
   std::int16_t r = host::store_int16(x);
   host::opaque(r);

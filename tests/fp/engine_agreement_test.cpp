@@ -188,21 +188,27 @@ std::string show(T v) {
   }
 }
 
+// The coprocessor's table, or none where the host has no x87.
+const Operations* coprocessor_table() {
+#if MTXSOLVE_HAS_X87
+  return &fp::detail::coprocessor_operations;
+#else
+  return nullptr;
+#endif
+}
+
 class EngineAgreement : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !MTXSOLVE_HAS_X87
-    GTEST_SKIP() << "this host has no coprocessor to compare with";
-#else
-    fp::select_engine(fp::Engine::coprocessor);
-#endif
+    if (coprocessor_table() == nullptr) GTEST_SKIP() << "no coprocessor to compare with";
+    fp::select_engine(fp::Engine::coprocessor);  // sets the unit's control word
   }
 
   // Runs `cases` draws of one kind of operation on both engines; `call` takes an engine's
   // table and the draw, and returns the result with its operands described.
   template <typename Make, typename Call>
   void agree(const char* kind, Make make, Call call) {
-#if MTXSOLVE_HAS_X87
+    const Operations& x87_table = *coprocessor_table();
     const std::uint64_t cases = env_number("MTXSOLVE_FP_CASES", 1000000);
     const std::uint64_t seed = env_number("MTXSOLVE_FP_SEED", 0x1332);
     Draw draw(seed);
@@ -212,7 +218,7 @@ class EngineAgreement : public ::testing::Test {
       fp::Flags soft_flags = 0, x87_flags = 0;
       const auto soft = run([&] { return call(fp::detail::software_operations, operands); },
                             soft_flags);
-      const auto x87 = run([&] { return call(fp::detail::coprocessor_operations, operands); },
+      const auto x87 = run([&] { return call(x87_table, operands); },
                            x87_flags);
       if (!same(soft, x87) || soft_flags != x87_flags) {
         if (++failures <= 10) {
@@ -224,9 +230,6 @@ class EngineAgreement : public ::testing::Test {
     }
     EXPECT_EQ(failures, 0u) << kind << ": " << failures << " of " << cases
                             << " cases differ (seed " << seed << ")";
-#else
-    (void)kind, (void)make, (void)call;
-#endif
   }
 
   static std::string describe(const std::pair<Extended, Extended>& p) {
@@ -291,9 +294,9 @@ TEST_F(EngineAgreement, FromInt16) {
 TEST_F(EngineAgreement, FromInt64) {
   agree("from_int64",
         [](Draw& d) {
-          const std::uint64_t v = d.bits() >> d.below(64);
-          return static_cast<std::int64_t>(d.chance(8) ? (1ull << 63) | v : v) *
-                 (d.chance(2) ? -1 : 1);
+          std::uint64_t v = d.bits() >> d.below(64);
+          if (d.chance(8)) v |= 1ull << 63;
+          return static_cast<std::int64_t>(d.chance(2) ? 0 - v : v);  // modulo 2^64
         },
         [](const Operations& e, std::int64_t v) { return e.from_int64(v); });
 }
