@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""The terminal layer on a real terminal, in tmux: the demo's screen (all 256 glyphs, a few
+attributes) at 80x25 and 80x24, a repaint after a resize, and the terminal given back
+(`stty -g`, cursor visibility) after every ending: a key, SIGTERM, SIGHUP, and a stop and
+continue by SIGTSTP and SIGCONT.
+
+Usage: test_terminal_demo.py <path of mtxsolve>; terminal_demo is looked for beside it.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 10.0
+
+# The glyphs of codes 0..31 and 127; the rest of code page 437 is Python's codec.
+LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+
+
+def glyph(code):
+    if code < 32:
+        return LOW_GLYPHS[code]
+    if code == 127:
+        return "⌂"
+    return bytes([code]).decode("cp437")
+
+
+EXPECTED_GLYPH_ROWS = ["|" + "".join(glyph(r * 32 + c) for c in range(32)) + "|" for r in range(8)]
+
+# Attribute samples on row 12: text, SGR foreground, background, blink.
+EXPECTED_COLOURS = [("BLUE", 97, 44, False), ("RED", 93, 41, False), ("GREY", 30, 47, False),
+                    ("BLINK", 97, 40, True), ("CYAN", 36, 40, False)]
+
+
+class Failure(Exception):
+    pass
+
+
+class Tmux:
+    def __init__(self, name, env):
+        self.name = name
+        self.env = env
+
+    def run(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
+                                capture_output=True, env=self.env, timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def screen(self, escapes=False):
+        args = ["capture-pane", "-p", "-t", "demo"] + (["-e"] if escapes else [])
+        return self.run(*args).split("\n")
+
+    def value(self, fmt):
+        return self.run("display-message", "-p", "-t", "demo", fmt).strip()
+
+    def kill(self):
+        self.run("kill-server", check=False)
+
+
+def wait_for(what, predicate, describe):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)  # polling interval, not a wait for a state
+    raise Failure(f"timed out waiting for {what}; last state:\n{describe()}")
+
+
+def parse_sgr(screen):
+    """The rows of a capture-pane -e screen: each character with the colours it was drawn
+    in (tmux sends only changes, so the state runs on from row to row)."""
+    rows = [[]]
+    cells = rows[0]
+    fg, bg, blink = None, None, False
+    line = "\n".join(screen)
+    i = 0
+    while i < len(line):
+        if line[i] == "\n":
+            cells = []
+            rows.append(cells)
+            i += 1
+            continue
+        if line.startswith("\x1b[", i):
+            end = i + 2
+            while end < len(line) and not line[end].isalpha():
+                end += 1
+            if line[end] == "m":
+                for p in (line[i + 2:end] or "0").split(";"):
+                    v = int(p or 0)
+                    if v == 0:
+                        fg, bg, blink = None, None, False
+                    elif v == 5:
+                        blink = True
+                    elif v == 25:
+                        blink = False
+                    elif 30 <= v <= 37 or 90 <= v <= 97:
+                        fg = v
+                    elif v == 39:
+                        fg = None
+                    elif 40 <= v <= 47:
+                        bg = v
+                    elif v == 49:
+                        bg = None
+            i = end + 1
+            continue
+        cells.append((line[i], fg, bg, blink))
+        i += 1
+    return rows
+
+
+# A job-control parent for the stop test: runs the demo as the terminal's foreground process
+# group (a shell without job control would leave it in an orphaned group, where a stop is
+# discarded), records the terminal modes each time the demo stops, and ends with its status.
+JOB_PARENT = r"""
+import os, signal, subprocess, sys
+demo, d = sys.argv[1], sys.argv[2]
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(demo, [demo, d + "/pid"])
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        modes = subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout
+        with open(d + "/stopped", "w") as f:
+            f.write(modes)
+        continue
+    break
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+os.tcsetpgrp(0, os.getpgrp())
+sys.exit(os.waitstatus_to_exitcode(status) % 256)
+"""
+
+
+class Case:
+    def __init__(self, name, demo, rows, job_parent=False):
+        self.dir = tempfile.mkdtemp(prefix="mtx-term-")
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
+        env["LANG"] = "C.UTF-8"
+        env.pop("LC_ALL", None)
+        self.tmux = Tmux(f"mtx-term-{os.getpid()}-{name}", env)
+        self.name = name
+        d = self.dir
+        command = f"{demo} {d}/pid"
+        if job_parent:
+            with open(os.path.join(d, "job_parent.py"), "w") as f:
+                f.write(JOB_PARENT)
+            command = f"{sys.executable} {d}/job_parent.py {demo} {d}"
+        script = (f"stty -g > {d}/before; {command}; echo $? > {d}/status; "
+                  f"stty -g > {d}/after; exec sleep 600")
+        self.tmux.run("new-session", "-d", "-x", "80", "-y", str(rows), "-s", "demo",
+                      "-e", "LANG=C.UTF-8", "sh", "-c", script)
+
+    def file(self, name):
+        try:
+            with open(os.path.join(self.dir, name)) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def text(self):
+        return "\n".join(self.tmux.screen())
+
+    def pid(self):
+        wait_for("the demo's pid", lambda: self.file("pid").strip(), self.text)
+        return int(self.file("pid"))
+
+    def wait_drawn(self):
+        wait_for("the demo screen", lambda: self.tmux.screen()[0].startswith("TERMINAL DEMO"),
+                 self.text)
+
+    def wait_ended(self, status):
+        wait_for("the demo's end", lambda: self.file("after"), self.text)
+        got = self.file("status").strip()
+        if got != str(status):
+            raise Failure(f"{self.name}: exit status {got}, expected {status}")
+        if self.file("before") != self.file("after"):
+            raise Failure(f"{self.name}: stty -g before {self.file('before')!r}, "
+                          f"after {self.file('after')!r}")
+        if self.tmux.value("#{cursor_flag}") != "1":
+            raise Failure(f"{self.name}: cursor left hidden")
+        if not self.tmux.screen()[0].startswith("TERMINAL DEMO"):
+            raise Failure(f"{self.name}: the last screen did not stay visible:\n{self.text()}")
+
+    def close(self):
+        self.tmux.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def check_screen(case, rows):
+    lines = case.tmux.screen()
+    for r, expected in enumerate(EXPECTED_GLYPH_ROWS):
+        if lines[2 + r] != expected:
+            raise Failure(f"glyph row {r}:\n  got      {lines[2 + r]!r}\n  expected {expected!r}")
+    if lines[23].rstrip() != "ROW24":
+        raise Failure(f"row 24: {lines[23]!r}")
+    if rows == 25 and lines[24].rstrip() != "ROW25" + " " * 70 + "END":
+        raise Failure(f"row 25: {lines[24]!r}")
+    if rows == 24 and "ROW25" in "\n".join(lines):
+        raise Failure("row 25 shown on a 24-row terminal")
+    coloured = parse_sgr(case.tmux.screen(escapes=True))
+    cells = coloured[11]
+    column = 0
+    for text, fg, bg, blink in EXPECTED_COLOURS:
+        column = "".join(c[0] for c in cells).index(text, column)
+        for ch, got_fg, got_bg, got_blink in cells[column:column + len(text)]:
+            if (got_fg, got_bg, got_blink) != (fg, bg, blink):
+                raise Failure(f"{text}: {ch} drawn in {got_fg};{got_bg} blink {got_blink}, "
+                              f"expected {fg};{bg} blink {blink}")
+    for row in coloured[2:10]:
+        if any((fg, bg) != (37, 40) for _, fg, bg, _ in row[:34]):
+            raise Failure(f"glyph row colours: {row[:34]}")
+    if case.tmux.value("#{cursor_flag}") != "0":
+        raise Failure("the hidden cursor shape shows a cursor")
+
+
+def ended_by_key(demo):
+    case = Case("key", demo, 25)
+    try:
+        case.wait_drawn()
+        check_screen(case, 25)
+        case.tmux.run("send-keys", "-t", "demo", "x")
+        case.wait_ended(0)
+        if case.tmux.screen()[20].rstrip() != "KEY SEEN":
+            raise Failure("the final screen was not presented")
+        if (case.tmux.value("#{cursor_y}"), case.tmux.value("#{cursor_x}")) != ("21", "0"):
+            raise Failure("cursor not at the final position")
+    finally:
+        case.close()
+
+
+def ended_by_signal(demo, signum):
+    case = Case(signal.Signals(signum).name.lower(), demo, 25)
+    try:
+        case.wait_drawn()
+        os.kill(case.pid(), signum)
+        case.wait_ended(128 + signum)
+    finally:
+        case.close()
+
+
+def smaller_terminal_and_resize(demo):
+    case = Case("rows24", demo, 24)
+    try:
+        case.wait_drawn()
+        check_screen(case, 24)
+        case.tmux.run("resize-window", "-t", "demo", "-x", "80", "-y", "25")
+        wait_for("row 25 after the resize", lambda: len(case.tmux.screen()) > 24 and
+                 case.tmux.screen()[24].startswith("ROW25"), case.text)
+        case.tmux.run("send-keys", "-t", "demo", "q")
+        case.wait_ended(0)
+    finally:
+        case.close()
+
+
+def stop_and_continue(demo):
+    case = Case("stop", demo, 25, job_parent=True)
+    try:
+        case.wait_drawn()
+        pid = case.pid()
+        os.kill(pid, signal.SIGTSTP)
+        wait_for("the demo stopped", lambda: case.file("stopped"), case.text)
+        if case.file("stopped") != case.file("before"):
+            raise Failure(f"modes while stopped {case.file('stopped')!r}, "
+                          f"found {case.file('before')!r}")
+        if case.tmux.value("#{cursor_flag}") != "1":
+            raise Failure("cursor hidden while stopped")
+        tty = case.tmux.value("#{pane_tty}")
+        with open(tty, "w") as t:  # the pane is cleared while the demo is stopped
+            t.write("\x1b[H\x1b[2J")
+        wait_for("the cleared pane", lambda: not case.tmux.screen()[0], case.text)
+        os.kill(pid, signal.SIGCONT)
+        wait_for("the repaint after continue", lambda: case.tmux.screen()[0].startswith(
+            "TERMINAL DEMO"), case.text)
+        check_screen(case, 25)
+        case.tmux.run("send-keys", "-t", "demo", "x")  # read as a key: raw mode again
+        case.wait_ended(0)
+    finally:
+        case.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    demo = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "terminal_demo")
+    if not os.access(demo, os.X_OK):
+        print(f"FAIL: {demo} not built")
+        return 1
+    if shutil.which("tmux") is None:
+        print("FAIL: tmux not found")
+        return 1
+    checks = [("ended by a key", lambda: ended_by_key(demo)),
+              ("ended by SIGTERM", lambda: ended_by_signal(demo, signal.SIGTERM)),
+              ("ended by SIGHUP", lambda: ended_by_signal(demo, signal.SIGHUP)),
+              ("80x24 and a resize", lambda: smaller_terminal_and_resize(demo)),
+              ("stopped and continued", lambda: stop_and_continue(demo))]
+    failed = 0
+    for name, check in checks:
+        try:
+            check()
+            print(f"ok   {name}")
+        except Failure as e:
+            failed += 1
+            print(f"FAIL {name}: {e}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
