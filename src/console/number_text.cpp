@@ -32,6 +32,10 @@ constexpr int extended_bias = 16383;
 
 constexpr std::uint64_t sign_bit = 1ULL << 63;
 
+// The 72-bit fixed-point fraction of the digit production, with room for the digit above it.
+__extension__ typedef unsigned __int128 Fraction;
+constexpr Fraction fraction_mask = (static_cast<Fraction>(1) << 72) - 1;
+
 // The digit string of a value whose exponent field is all ones.
 std::string_view non_finite_digits(std::uint64_t bits) {
   const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
@@ -160,23 +164,16 @@ DecimalDigits decimal_digits(double value) {
     y = fp::multiply(y, one_tenth);
   }
 
-  // y in [1/16, T) as a 72-bit fraction: `high` holds bits 64..71, `low` bits 0..63.
+  // y in [1/16, T) as a 72-bit fraction, plus the bias.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
   if (shift < 5 || shift > 8) std::abort();
-  std::uint64_t high = y.significand >> (64 - shift);
-  std::uint64_t low = y.significand << shift;
-  low += rounding_bias;
-  high += low < rounding_bias ? 1 : 0;
+  Fraction fraction = (static_cast<Fraction>(y.significand) << shift) + rounding_bias;
   for (char& digit : areas.work) {
-    // Ten times the fraction: four times it by two shifts, plus itself, then doubled.
-    const std::uint64_t low4 = low << 2;
-    const std::uint64_t high4 = (high << 2) | (low >> 62);
-    const std::uint64_t low5 = low4 + low;
-    const std::uint64_t high5 = high4 + high + (low5 < low4 ? 1 : 0);
-    low = low5 << 1;
-    high = (high5 << 1) | (low5 >> 63);
-    digit = static_cast<char>('0' + (high >> 8));
-    high &= 0xFF;
+    // Ten times the fraction: four times it by two shifts, plus itself, then doubled; the
+    // integer part is the digit.
+    fraction = ((fraction << 2) + fraction) << 1;
+    digit = static_cast<char>('0' + static_cast<int>(fraction >> 72));
+    fraction &= fraction_mask;
   }
   return {sign, {areas.work.data(), without_trailing_zeros(produced_digits)}, point};
 }

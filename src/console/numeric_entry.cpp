@@ -90,9 +90,9 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
   bool gathered_fits = true;
   std::int64_t point_places = 0;
   for (;; ++at) {
-    skip_blanks();
     const std::uint8_t c = line[at];
-    if (classes[c] == digit) {
+    const Class k = classes[c];
+    if (k == digit) {
       const auto d = static_cast<std::uint64_t>(c - '0');
       digit_seen = true;
       if (!point_seen && gathered_fits) {
@@ -108,11 +108,11 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
         ++n.digit_count;
       }
       if (!point_seen) ++point_places;
-    } else if (classes[c] == point) {
+    } else if (k == point) {
       // A second point ends the number, unless no digit came yet.
       if (point_seen && digit_seen) break;
       point_seen = true;
-    } else {
+    } else if (k != blank && k != carriage_return) {
       break;
     }
   }
@@ -127,10 +127,13 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
     if (classes[line[at]] == sign) exponent_negative = line[at++] == '-';
     int value = 0;
     for (;; ++at) {
-      skip_blanks();
-      if (classes[line[at]] != digit) break;
-      value = value > exponent_cap / 10 ? exponent_cap : value * 10 + (line[at] - '0');
-      if (value > exponent_cap) value = exponent_cap;
+      const Class k = classes[line[at]];
+      if (k == digit) {
+        value = value > exponent_cap / 10 ? exponent_cap : value * 10 + (line[at] - '0');
+        if (value > exponent_cap) value = exponent_cap;
+      } else if (k != blank && k != carriage_return) {
+        break;
+      }
     }
     exponent = exponent_negative ? -value : value;
   }
