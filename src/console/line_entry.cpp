@@ -38,7 +38,6 @@ struct Editor {
   LineEntryState& s;
   std::uint8_t* line;
   bool echo;  // the typing shows on the screen: not while both standard handles are redirected
-  bool output_redirected;
   ScreenEcho& screen_echo;
 };
 
@@ -263,11 +262,10 @@ void toggle_insert(Editor& e) { e.s.insert_mode = !e.s.insert_mode; }
 void key_line(Editor& e) { toggle_key_line(e.con); }
 void nothing(Editor&) {}
 
-// Enter: the cursor to the end of the line; with standard output redirected the line goes
-// there too.
+// Enter: the cursor to the end of the line. (With standard output redirected, edit_line
+// then writes the line there too.)
 void finish(Editor& e) {
   end(e);
-  if (e.output_redirected) e.con.handles.write(e.line, e.s.length);
   e.s.done = true;
 }
 
@@ -439,7 +437,7 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   const bool output_redirected = !con.screen.output_is_console;
   const bool echo = con.keyboard.input_is_console || !output_redirected;
   ScreenEcho screen_echo(con, echo);
-  Editor e{con, s, line, echo, output_redirected, screen_echo};
+  Editor e{con, s, line, echo, screen_echo};
 
   con.screen.line_entry_in_progress = true;
   wrap_fix(e);
@@ -450,6 +448,9 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   }
   con.screen.line_entry_in_progress = false;
   screen_echo.end();
+  // At Enter the whole line also goes to redirected standard output, counted there like
+  // printed text.
+  if (output_redirected) put_chars(con, line, s.length);
   return s.length;
 }
 

@@ -476,6 +476,14 @@ TEST_F(EntryStatementTest, BothRedirectedWritesOnlyTheTranscript) {
   EXPECT_EQ(output(), "? 1,2\r\n\r\nRedo from start\r\n? 9\r\n");
   EXPECT_TRUE(screen_is({}));
   EXPECT_EQ(position(), std::make_pair(1, 1));
+
+  // The line written at Enter counts for the output's column, as printed text does.
+  make_redirected_host(false, false);
+  set_input("123\n");
+  const console::EntryTarget target{console::TargetType::integer, &n, nullptr};
+  console::entry_statement(con(), "", {.stay_on_line = true}, {&target, 1});
+  EXPECT_EQ(output(), "? 123");
+  EXPECT_EQ(console::print_position(con()).column, 5);
 }
 
 // --- The keyboard seen from the editor: cursor shapes and the user break -------------------
@@ -549,25 +557,37 @@ TEST(LineEditorCursorTest, CursorShowsAtColumn1AfterTheWrapFix) {
 }
 
 // Ctrl-C or Ctrl-Break, with the cursor anywhere in the line: "*Break*" right after the
-// typed text, and the program ends through the exit sequence.
+// typed text (at column 1 of the next row when the text ends in column 80), and the program
+// ends through the exit sequence.
 TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
-  for (const std::uint16_t key : {ctrl_c, ctrl_break}) {
+  struct Case {
+    std::string typed;
+    std::uint16_t key;
+    std::vector<std::string> rows;
+  };
+  const std::string full_row(80, 'r');
+  const std::vector<Case> cases = {
+      {"12345", ctrl_c, {"12345*Break*", "Hit any key to return to system"}},
+      {"12345", ctrl_break, {"12345*Break*", "Hit any key to return to system"}},
+      {full_row, ctrl_c, {full_row, "*Break*", "Hit any key to return to system"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
     NotingHost h;
-    for (const char c : std::string("12345")) h.keys.push(static_cast<std::uint8_t>(c));
+    for (const char ch : c.typed) h.keys.push(static_cast<std::uint8_t>(ch));
     h.keys.push(home);
     h.keys.push(right);
-    h.keys.push(key);
+    h.keys.push(c.key);
     std::uint8_t line[console::line_limit + 1];
     try {
       console::edit_line(h.con, line);
-      FAIL() << "the editor returned";
+      ADD_FAILURE() << "the editor returned";
     } catch (const runtime::ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, 0);
     }
     runtime::process_state().pending_error = 0;
     EXPECT_FALSE(h.con.screen.line_entry_in_progress);
-    EXPECT_TRUE(screen_test::screen_matches(
-        h.video, {.rows = {"12345*Break*", "Hit any key to return to system"}}));
+    EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = c.rows}));
   }
 }
 
