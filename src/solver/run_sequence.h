@@ -6,11 +6,12 @@
 // zero-diagonal message or the unknowns X1 ... XN, then the closing prompt, waits for a key
 // and ends through end_program.
 //
-// Expects: the console has adopted the screen (console_start). Never returns: the normal end
-// throws runtime::ProgramEnd through end_program; a failure throws runtime::RunError (with
-// the offset of the call site that was current as its point of failure) for the program's
-// top level to report; a user break or the end of redirected input during an entry ends the
-// program from inside the entry statement.
+// Expects: start-up has run (the console has adopted the screen). Never returns: the normal
+// end, and the end of redirected input at the key wait, throw runtime::ProgramEnd through
+// end_program; a failure (the limits on N, the end of redirected input during an entry, a
+// fault in the elimination) throws runtime::RunError with the offset of the call site that
+// was current as its point of failure, for the program's top level to report; a user break
+// during an entry ends the program from inside the entry statement.
 #pragma once
 
 #include <cstdint>
