@@ -13,9 +13,7 @@ Flags flags() { return sticky; }
 
 void clear_flags() {
   sticky = 0;
-#if MTXSOLVE_HAS_X87
-  host::clear_x87_flags();  // the coprocessor engine adds the unit's sticky flags after each operation
-#endif
+  host::clear_x87_flags();  // the coprocessor engine adds the unit's flags after each operation
 }
 
 void detail::raise_flags(Flags raised) { sticky |= raised; }

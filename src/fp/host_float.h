@@ -47,9 +47,11 @@ inline std::uint16_t x87_status() {
   return word;
 }
 
-// Makes a value unknown to the optimiser at this point: it cannot be folded, and work that
-// uses it cannot move above this point; with the memory clobber the point itself stays in
-// order with the calls around it (clearing and reading the flags).
+// Makes values unknown to the optimiser at this point: they cannot be folded, and work that
+// uses them cannot move above this point; being volatile, the point stays in order with the
+// flag reads and clears. The values stay in the unit's registers (x in st(0), y in st(1)).
+inline void opaque(X87& x) { asm volatile("" : "+t"(x) : : "memory"); }
+inline void opaque(X87& x, X87& y) { asm volatile("" : "+t"(x), "+u"(y) : : "memory"); }
 template <typename T>
 inline void opaque(T& value) {
   asm volatile("" : "+m"(value) : : "memory");
@@ -80,6 +82,11 @@ inline std::int16_t store_int16(X87 x) {
   asm volatile("fists %0" : "=m"(result) : "t"(x));
   return result;
 }
+
+#else
+
+// No unit: no flags of its own to clear.
+inline void clear_x87_flags() {}
 
 #endif
 

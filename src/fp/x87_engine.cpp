@@ -27,8 +27,7 @@ template <typename Op>
 Extended binary(Extended a, Extended b, Op op) {
   X87 x = host::load(a);
   X87 y = host::load(b);
-  host::opaque(x);
-  host::opaque(y);
+  host::opaque(x, y);
   X87 r = op(x, y);
   host::opaque(r);
   finish();
@@ -51,8 +50,7 @@ Extended divide(Extended a, Extended b) {
 Ordering compare(Extended a, Extended b) {
   X87 x = host::load(a);
   X87 y = host::load(b);
-  host::opaque(x);
-  host::opaque(y);
+  host::opaque(x, y);
   Ordering result = Ordering::equal;
   Flags extra = 0;
   if (std::isunordered(x, y)) {
