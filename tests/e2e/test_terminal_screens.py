@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+TRANSCRIPTS = os.path.join(HERE, "transcripts")
 TIMEOUT = 20.0  # seconds for any one expected state
 POLL = 0.05
 INDENT = " " * 14
@@ -138,17 +140,21 @@ class Terminal:
             raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
 
-    def start(self, height=25):
-        """Starts the program in a new session; returns the session's name."""
+    def start(self, height=25, redirect="", files=None):
+        """Starts the program in a new session, with redirections for it and files put into
+        the session's own directory first; returns the session's name."""
         self.count += 1
         name = f"s{self.count}"
-        rundir = os.path.join(self.workdir, name)
+        rundir = self.rundir(name)
         os.mkdir(rundir)
+        for filename, data in (files or {}).items():
+            with open(os.path.join(rundir, filename), "wb") as f:
+                f.write(data)
         script = os.path.join(rundir, "run.sh")
         with open(script, "w") as f:
             f.write(f"""cd '{rundir}'
 stty -g > before
-env -u COLORTERM -u NO87 LC_ALL=C.UTF-8 '{self.program}'
+env -u COLORTERM -u NO87 LC_ALL=C.UTF-8 '{self.program}' {redirect}
 echo $? > rc.tmp
 stty -g > after
 mv rc.tmp rc
@@ -156,6 +162,22 @@ exec sleep 3600
 """)
         self.tmux("new-session", "-d", "-s", name, "-x", "80", "-y", str(height), f"sh '{script}'")
         return name
+
+    def rundir(self, name):
+        return os.path.join(self.workdir, name)
+
+    def wait_file(self, name, filename, expected, what):
+        path = os.path.join(self.rundir(name), filename)
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            actual = open(path, "rb").read() if os.path.exists(path) else b""
+            if actual == expected:
+                return
+            if time.monotonic() > deadline:
+                raise Failure(f"{what}: {filename} not as expected within {TIMEOUT:.0f} s\n"
+                              f"  expected ends {expected[-120:]!r}\n"
+                              f"  actual ends   {actual[-120:]!r}")
+            time.sleep(POLL)
 
     def rows(self, name):
         text = self.tmux("capture-pane", "-p", "-t", name)
@@ -389,8 +411,36 @@ def pasted_system(term):
     term.check_ending(s, "pasted N = 12")
 
 
+def output_redirected(term):
+    """The typing on the terminal, the dialogue into the file, byte for byte as a redirected
+    run writes it; the final key still comes from the terminal."""
+    with open(os.path.join(TRANSCRIPTS, "n2_solved.out"), "rb") as f:
+        expected = f.read()
+    s = term.start(redirect="> out.txt")
+    waiting_for_n = expected[:expected.index(b"? 2") + 2]
+    term.wait_file(s, "out.txt", waiting_for_n, "output redirected, at the entry of N")
+    enter_all(term, s, ["2", "2", "1", "5", "1", "3", "10"])
+    term.wait_file(s, "out.txt", expected, "output redirected, at the key wait")
+    if not term.still_running(s):
+        raise Failure("output redirected: the program ended before a key was pressed")
+    term.type(s, "x")
+    term.check_ending(s, "output redirected")
+    term.wait_file(s, "out.txt", expected, "output redirected, after the end")
+
+
+def input_redirected(term):
+    """The dialogue typed from a file shows on the terminal; the end of the file at the key
+    wait ends the program normally with the results on the screen."""
+    with open(os.path.join(TRANSCRIPTS, "n2_solved.in"), "rb") as f:
+        data = f.read()
+    s = term.start(redirect="< in.txt", files={"in.txt": data})
+    term.check_ending(s, "input redirected")
+    term.wait_screen(s, results_screen([" 1", " 3"]), what="input redirected, final screen")
+
+
 SCENARIOS = [title_and_coefficient_prompt, zero_diagonal, no_unknowns, eleven_unknowns_scroll,
-             rejected_n, key_line_and_break, height_24, pasted_system]
+             rejected_n, key_line_and_break, height_24, pasted_system, output_redirected,
+             input_redirected]
 
 
 def main():
