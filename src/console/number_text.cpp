@@ -31,10 +31,7 @@ constexpr std::uint64_t rounding_bias = 922ULL << 8;
 constexpr int extended_bias = 16383;
 
 constexpr std::uint64_t sign_bit = 1ULL << 63;
-
-// The 72-bit fixed-point fraction of the digit production, with room for the digit above it.
-__extension__ typedef unsigned __int128 Fraction;
-constexpr Fraction fraction_mask = (static_cast<Fraction>(1) << 72) - 1;
+constexpr std::uint64_t half_mask = (1ULL << 36) - 1;
 
 // The digit string of a value whose exponent field is all ones.
 std::string_view non_finite_digits(std::uint64_t bits) {
@@ -164,16 +161,22 @@ DecimalDigits decimal_digits(double value) {
     y = fp::multiply(y, one_tenth);
   }
 
-  // y in [1/16, T) as a 72-bit fraction, plus the bias.
+  // y in [1/16, T) as a 72-bit fraction plus the bias, held as two 36-bit halves so that
+  // the digit above the fraction has room in the upper word.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
   if (shift < 5 || shift > 8) std::abort();
-  Fraction fraction = (static_cast<Fraction>(y.significand) << shift) + rounding_bias;
+  std::uint64_t high = y.significand >> (36 - shift);
+  std::uint64_t low = ((y.significand << shift) & half_mask) + rounding_bias;
+  high += low >> 36;
+  low &= half_mask;
   for (char& digit : areas.work) {
     // Ten times the fraction: four times it by two shifts, plus itself, then doubled; the
-    // integer part is the digit.
-    fraction = ((fraction << 2) + fraction) << 1;
-    digit = static_cast<char>('0' + static_cast<int>(fraction >> 72));
-    fraction &= fraction_mask;
+    // carry of the lower half goes into the upper one, whose overflow is the digit.
+    low = ((low << 2) + low) << 1;
+    high = (((high << 2) + high) << 1) + (low >> 36);
+    low &= half_mask;
+    digit = static_cast<char>('0' + (high >> 36));
+    high &= half_mask;
   }
   return {sign, {areas.work.data(), without_trailing_zeros(produced_digits)}, point};
 }
