@@ -90,30 +90,31 @@ std::int16_t entry_of_n(Console& con) {
 }
 
 // The row counter is a single: it starts at 1, grows by 1 and runs while it is not greater
-// than N as a single. Each stored result is followed by the wait for the unit.
-float single_of(std::int16_t value) {
+// than N as a single. Each of its stored results is followed by the wait for the unit.
+template <typename Operation>
+auto waited(Operation operation) {
   fp::clear_flags();
-  const float result = fp::to_single(fp::from_int16(value));
+  const auto result = operation();
   runtime::check_fp_exceptions(fp::flags());
   return result;
 }
 
+float single_of(std::int16_t value) {
+  return waited([&] { return fp::to_single(fp::from_int16(value)); });
+}
+
 float next_row(float row) {
-  fp::clear_flags();
-  const float result = fp::to_single(fp::add(fp::from_single(row), fp::from_int16(1)));
-  runtime::check_fp_exceptions(fp::flags());
-  return result;
+  return waited(
+      [&] { return fp::to_single(fp::add(fp::from_single(row), fp::from_int16(1))); });
 }
 
 bool row_within(float row, float limit) {
   return fp::compare(fp::from_single(row), fp::from_single(limit)) != fp::Ordering::greater;
 }
 
+// The matrix row that the counter selects: rounded to the nearest integer.
 std::int16_t row_index(float row) {
-  fp::clear_flags();
-  const std::int16_t index = fp::to_int16(fp::from_single(row));
-  runtime::check_fp_exceptions(fp::flags());
-  return index;
+  return waited([&] { return fp::to_int16(fp::from_single(row)); });
 }
 
 void entry_of_coefficients(Console& con, Matrix& a) {
