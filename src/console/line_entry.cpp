@@ -14,31 +14,12 @@ namespace console {
 
 namespace {
 
-// The echo of the typing belongs on the screen even while standard output is redirected:
-// for as long as this lives, the screen operations act on the screen. end() (or leaving the
-// scope) puts the handle's state back.
-class ScreenEcho {
- public:
-  ScreenEcho(Console& con, bool on) : screen_(con.screen), saved_(con.screen.output_is_console) {
-    if (on) screen_.output_is_console = true;
-  }
-  ~ScreenEcho() { end(); }
-  ScreenEcho(const ScreenEcho&) = delete;
-  ScreenEcho& operator=(const ScreenEcho&) = delete;
-  void end() { screen_.output_is_console = saved_; }
-
- private:
-  ScreenState& screen_;
-  bool saved_;
-};
-
 // One line being edited: the console, the editor's state and the caller's line buffer.
 struct Editor {
   Console& con;
   LineEntryState& s;
   std::uint8_t* line;
   bool echo;  // the typing shows on the screen: not while both standard handles are redirected
-  ScreenEcho& screen_echo;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -276,7 +257,6 @@ void leave_line(Editor& e) {
   end(e);
   if (e.echo) show_cursor(e.con, hidden_cursor_shape);
   e.con.screen.line_entry_in_progress = false;
-  e.screen_echo.end();
 }
 
 void user_break(Editor& e) {
@@ -339,8 +319,7 @@ KeyEvent read_input_byte(Editor& e) {
     const int byte = e.con.handles.read_byte();
     if (byte == host::read_error) {
       e.con.screen.line_entry_in_progress = false;
-      e.screen_echo.end();
-      runtime::raise_error(runtime::code::device_io_error);
+          runtime::raise_error(runtime::code::device_io_error);
     }
     if (byte == host::end_of_input) {
       apply_pending(e);
@@ -397,10 +376,7 @@ void write_text(Console& con, std::string_view text) {
 void entry_line_end(Console& con) {
   const bool to_screen_too = !con.screen.output_is_console && con.keyboard.input_is_console;
   put_char(con, 0x0D);
-  if (to_screen_too) {
-    const ScreenEcho screen_echo(con, true);
-    new_line(con);
-  }
+  if (to_screen_too) new_line_on_screen(con);
 }
 
 // Scans one value per target. Returns false on a wrong terminator; stores only when store
@@ -436,8 +412,7 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   line[0] = 0;
   const bool output_redirected = !con.screen.output_is_console;
   const bool echo = con.keyboard.input_is_console || !output_redirected;
-  ScreenEcho screen_echo(con, echo);
-  Editor e{con, s, line, echo, screen_echo};
+  Editor e{con, s, line, echo};
 
   con.screen.line_entry_in_progress = true;
   wrap_fix(e);
@@ -447,7 +422,6 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
     act_on_key(e, next_key(e));
   }
   con.screen.line_entry_in_progress = false;
-  screen_echo.end();
   // At Enter the whole line also goes to redirected standard output, counted there like
   // printed text.
   if (output_redirected) put_chars(con, line, s.length);

@@ -22,7 +22,7 @@ bool inside_window(const ScreenState& s) {
 // A code shown as its glyph at the print position, after the owed wrap.
 void write_glyph(Console& con, std::uint8_t code) {
   ScreenState& s = con.screen;
-  if (s.print_column > s.width) new_line(con);
+  if (s.print_column > s.width) new_line_on_screen(con);
   write_cell_run(con, s.print_row, s.print_column, &code, 1, s.attribute);
   ++s.print_column;
 }
@@ -120,7 +120,7 @@ void put_entry_char(Console& con, std::uint8_t code) {
     return;
   }
   if (code == 13) {
-    new_line(con);
+    new_line_on_screen(con);
     return;
   }
   write_glyph(con, code);
@@ -150,6 +150,12 @@ void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count
     s.counted_column = counted_after(s.counted_column, code);
   }
   if (count > start) con.handles.write(codes + start, count - start);
+}
+
+// Printed text goes to redirected standard output; the echo of line entry always goes to the
+// screen (the line editor writes nothing while both standard handles are redirected).
+bool to_redirected_output(const ScreenState& s) {
+  return !s.output_is_console && !s.line_entry_in_progress;
 }
 
 // Whether a code goes to the screen as a plain glyph, with no function and no prefix.
@@ -231,7 +237,7 @@ void reset_print_window(Console& con) {
 
 void put_char(Console& con, std::uint8_t code) {
   const ScreenState& s = con.screen;
-  if (!s.output_is_console) {
+  if (to_redirected_output(s)) {
     write_redirected(con, &code, 1);
   } else if (s.line_entry_in_progress) {
     put_entry_char(con, code);
@@ -244,7 +250,7 @@ void put_char(Console& con, std::uint8_t code) {
 
 void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
   ScreenState& s = con.screen;
-  if (!s.output_is_console) {
+  if (to_redirected_output(s)) {
     write_redirected(con, codes, count);
     return;
   }
@@ -267,11 +273,15 @@ void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
 }
 
 void new_line(Console& con) {
-  ScreenState& s = con.screen;
-  if (!s.output_is_console) {
+  if (to_redirected_output(con.screen)) {
     write_redirected(con, line_end_bytes, 1);
     return;
   }
+  new_line_on_screen(con);
+}
+
+void new_line_on_screen(Console& con) {
+  ScreenState& s = con.screen;
   s.print_column = 1;
   if (s.print_row == s.rows) s.print_row = s.window_bottom;
   if (s.print_row == s.window_bottom)

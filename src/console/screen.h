@@ -5,7 +5,8 @@
 // While standard output is not the console, put_char, put_chars and new_line write to it
 // (codes 13 and 10 each as the pair 13, 10; nothing wraps) and keep the counted column, which
 // the print position query returns; the print window calls do nothing, while colours and
-// clears still act on the screen.
+// clears still act on the screen. The echo of line entry (while line entry is in progress)
+// always goes to the screen.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,9 @@ void put_char(Console& con, std::uint8_t code);
 // otherwise code by code through put_char. Same screen either way.
 void put_chars(Console& con, const std::uint8_t* codes, std::size_t count);
 void new_line(Console& con);
+// The line end on the screen, also while standard output is redirected: the entry
+// statement's line end after a line that was echoed on the screen.
+void new_line_on_screen(Console& con);
 // The move of new_line without scrolling or writing (after a report's line end).
 void advance_row(Console& con);
 void toggle_key_line(Console& con);
