@@ -127,6 +127,7 @@ const RealCase real_cases[] = {
     {"-2147483648&", -2147483648.0, no_error},
     {"2147483648&", 0.0, code::type_mismatch},
     {"4294967296&", 0.0, code::type_mismatch},
+    {"18446744073709551621&", 0.0, code::type_mismatch},  // would wrap a 64-bit gathering to 5
     {"7#", 7.0, no_error},
     {"0.1!", 0.1, no_error},
     {"&HFFFFFFFF&", 0.0, code::type_mismatch},
@@ -157,6 +158,7 @@ struct TerminatorCase {
 };
 const TerminatorCase terminator_cases[] = {
     {"1.5.3", 0, 1.5, '.', 4},
+    {"..", 0, 0.0, 0, 3},  // no digit yet: the second point is taken
     {"12abc", 0, 12.0, 'A', 3},
     {"1,2", 0, 1.0, ',', 2},
     {"1,2", 2, 2.0, 0, 4},
