@@ -112,6 +112,11 @@ const TextCase worked_examples[] = {
     {0x1p-24, " 5.960464477539062D-08"},
     {0x1.fffffffffffffp-1, " .9999999999999999"},
     {-0.0, " 0"},
+    // Right at a rounding boundary of the 16th digit: the order of the scaling products
+    // (10^k0 first, 10^(64 x k2) last) decides the last digit.
+    {0x1.1b928e263fe21p+632, " 1.974155590458372D+190"},
+    {0x1.0a8054be8bdbep-788, " 6.394738242475644D-238"},
+    {-0x1.36b0107ffe657p-259, "-1.310132711077151D-78"},
     // Values that are not finite, by their bits.
     {std::numeric_limits<double>::infinity(), " 1.#INF"},
     {-std::numeric_limits<double>::infinity(), "-1.#INF"},
@@ -261,6 +266,10 @@ TEST(NumberTextTest, DoubleDigitsAreTheExactValueRoundedByTheBias) {
     values.push_back(std::nextafter(p, 0.0));
     values.push_back(std::nextafter(p, std::numeric_limits<double>::infinity()));
   }
+  // Values whose exact digits sit at the rounding boundary.
+  for (double v : {0x1.1b928e263fe21p+632, 0x1.0a8054be8bdbep-788, 0x1.36b0107ffe657p-259,
+                   0x1.0456bbd53141bp+592})
+    values.push_back(v);
   // Exact halves beyond the 16th digit and their neighbours.
   for (double v : {0x1p-24, 0x1p-44, 9007199254740993.0 * 2, 0x1p60}) {
     values.push_back(v);

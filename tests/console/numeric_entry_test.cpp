@@ -114,6 +114,10 @@ const RealCase real_cases[] = {
     {"1.797693134862315808D308", 0.0, code::overflow},
     {"4.9406564584124654D-324", std::numeric_limits<double>::denorm_min(), no_error},
     {"12345678901234567890", 12345678901234567800.0, no_error},
+    // The order of the scaling products (10^k0 first, 10^(64 x k2) last) decides the last bit.
+    {"598940838569544371E244", 0x1.858b869b2f1afp+869, no_error},
+    {"777712641344102012E-283", 0x1.40fc445cf558ep-881, no_error},
+    {"481768319725437180E250", 0x1.2ad2579886fb7p+889, no_error},
     {"0.00012345678901234567899", 0.000123456789012345678, no_error},
     {"1E99999999999", 0.0, code::overflow},
     {"&HFFFF", -1.0, no_error},
