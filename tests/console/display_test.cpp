@@ -11,6 +11,7 @@
 
 namespace {
 
+using screen_test::expect_illegal_function_call;
 using screen_test::ExpectedScreen;
 using screen_test::rows_at;
 
@@ -23,16 +24,6 @@ class DisplayTest : public screen_test::ScreenFixture {
   }
   console::DisplayState& display() { return con().display; }
 };
-
-template <typename F>
-void expect_illegal_function_call(F&& call) {
-  try {
-    call();
-    ADD_FAILURE() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::illegal_function_call);
-  }
-}
 
 TEST_F(DisplayTest, AdoptsTheEightyColumnColourScreenWithoutTouchingIt) {
   host::Video& v = unstarted_video();

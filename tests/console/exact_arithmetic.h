@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/power_table.h"
 #include "fp/extended.h"
 
 namespace exact {
@@ -167,6 +168,21 @@ inline double rounded_double(Binary b) {
 }
 
 // Runs a test body on each engine that the host has.
+// The scaling chain by the octal digits of |scale|, each product rounded to 64 bits.
+inline Binary model_scale(Binary x, int scale) {
+  int magnitude = std::abs(scale);
+  for (int weight : {1, 8, 64}) {
+    const int digit = magnitude % 8;
+    magnitude /= 8;
+    if (digit == 0) continue;
+    const int k = (scale < 0 ? -1 : 1) * digit * weight;
+    const auto row = std::find_if(console::power_table.begin(), console::power_table.end(),
+                                  [k](const console::PowerOfTen& r) { return r.exponent == k; });
+    x = exact::rounded_product(x, exact::binary(row->value));
+  }
+  return x;
+}
+
 inline constexpr fp::Engine engines[] = {fp::Engine::coprocessor, fp::Engine::software};
 inline const char* engine_name(fp::Engine e) {
   return e == fp::Engine::coprocessor ? "coprocessor" : "software";

@@ -184,20 +184,6 @@ Binary widened(double v) {
   return {m << lead, q - lead};
 }
 
-Binary model_scale(Binary x, int scale) {
-  int magnitude = std::abs(scale);
-  for (int weight : {1, 8, 64}) {
-    const int digit = magnitude % 8;
-    magnitude /= 8;
-    if (digit == 0) continue;
-    const int k = (scale < 0 ? -1 : 1) * digit * weight;
-    const auto row = std::find_if(console::power_table.begin(), console::power_table.end(),
-                                  [k](const console::PowerOfTen& r) { return r.exponent == k; });
-    x = exact::rounded_product(x, exact::binary(row->value));
-  }
-  return x;
-}
-
 // The digits and point of the conversion, modelled with the test's own rounding: the 16
 // digits as an integer, trailing zeros kept.
 struct ModelDigits {
@@ -211,7 +197,7 @@ ModelDigits model_digits(double v) {
   int point = static_cast<int>(
       std::floor((19728.0 * e + 77.0 * std::floor(e / 256.0) + 154.0 * b - 4931.0 * 65536 - 4852) /
                  65536.0));
-  Binary y = model_scale(x, -point);
+  Binary y = exact::model_scale(x, -point);
   const Binary threshold{0xFFFFFFFFFFFFFC66ULL, -64};
   if (y.exponent > threshold.exponent ||
       (y.exponent == threshold.exponent && y.significand >= threshold.significand)) {

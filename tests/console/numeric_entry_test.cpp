@@ -208,20 +208,6 @@ TEST(NumericEntryTest, ScansLeaveTheCallersFlags) {
 
 // --- Decimal numbers against an exact model of the scaling chain ---------------------------
 
-Binary model_scale(Binary x, int scale) {
-  int magnitude = std::abs(scale);
-  for (int weight : {1, 8, 64}) {
-    const int digit = magnitude % 8;
-    magnitude /= 8;
-    if (digit == 0) continue;
-    const int k = (scale < 0 ? -1 : 1) * digit * weight;
-    const auto row = std::find_if(console::power_table.begin(), console::power_table.end(),
-                                  [k](const console::PowerOfTen& r) { return r.exponent == k; });
-    x = exact::rounded_product(x, exact::binary(row->value));
-  }
-  return x;
-}
-
 // A random decimal number and the value the chain gives for it, worked out from the parts
 // it was made of: the digits, where the point stands, the exponent.
 struct Generated {
@@ -255,7 +241,7 @@ Generated generate(std::mt19937_64& random) {
   const long long places = point_at - static_cast<long long>(first);
   const long long e = std::clamp(places + exponent - 18, -346LL, 314LL);
   const int lead = std::countl_zero(m);
-  const Binary scaled = model_scale({m << lead, -lead}, static_cast<int>(e));
+  const Binary scaled = exact::model_scale({m << lead, -lead}, static_cast<int>(e));
   const Binary largest{0xFFFFFFFFFFFFF800ULL, 1023 - 63};
   if (scaled.exponent > largest.exponent ||
       (scaled.exponent == largest.exponent && scaled.significand >= largest.significand))

@@ -31,6 +31,7 @@
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
 #include "host/video.h"
+#include "runtime/errors.h"
 
 namespace screen_test {
 
@@ -38,6 +39,17 @@ struct HostOptions {
   bool input_console = true;
   bool output_console = true;
 };
+
+// Expects the call to raise "Illegal function call" and nothing else.
+template <typename F>
+void expect_illegal_function_call(F&& call) {
+  try {
+    call();
+    ADD_FAILURE() << "no error raised";
+  } catch (const runtime::RunError& error) {
+    EXPECT_EQ(error.code, runtime::code::illegal_function_call);
+  }
+}
 
 // The in-memory host with its console. Not movable: the console refers to the devices.
 struct ConsoleHost {

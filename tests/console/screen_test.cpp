@@ -11,6 +11,7 @@
 
 namespace {
 
+using screen_test::expect_illegal_function_call;
 using screen_test::ExpectedScreen;
 using screen_test::rows_at;
 
@@ -36,17 +37,6 @@ class ScreenTest : public screen_test::ScreenFixture {
     return expected;
   }
 };
-
-// Raises nothing else than "Illegal function call".
-template <typename F>
-void expect_illegal_function_call(F&& call) {
-  try {
-    call();
-    ADD_FAILURE() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::illegal_function_call);
-  }
-}
 
 std::vector<int> rows_from(int first, int last) {
   std::vector<int> rows;
