@@ -1,5 +1,7 @@
-// The Gauss-Jordan elimination of the largest system (N = 89) on each floating-point engine.
-// Goal: the software engine within 3x of the coprocessor engine.
+// The Gauss-Jordan elimination of the largest system (N = 89) on each floating-point engine,
+// and the same loops in plain long double as the baseline for the coprocessor engine.
+// Goals: the coprocessor engine within about 1.5x of the baseline, the software engine within
+// 3x of the coprocessor engine.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr std::int16_t largest_n = 89;
+constexpr double updates = largest_n * (largest_n - 1.0) * (largest_n + 1.0);
 
 // A system with a dominant diagonal, the same every time: the significands come from a fixed
 // linear congruential sequence, off-diagonal entries in [1, 2), diagonal ones in [256, 512).
@@ -26,7 +29,17 @@ void fill_system(solver::Matrix& a) {
     }
 }
 
+void count_updates(benchmark::State& state) {
+  state.counters["ns_per_update"] = benchmark::Counter(
+      updates * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void eliminate_largest(benchmark::State& state, fp::Engine engine) {
+  if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) {
+    state.SkipWithError("no coprocessor on this host");
+    return;
+  }
   fp::select_engine(engine);
   for (auto _ : state) {
     state.PauseTiming();
@@ -37,10 +50,39 @@ void eliminate_largest(benchmark::State& state, fp::Engine engine) {
     solver::eliminate(a);
     benchmark::DoNotOptimize(solver::unknown(a, 1));
   }
-  const double updates = largest_n * (largest_n - 1.0) * (largest_n + 1.0);
-  state.counters["ns_per_update"] = benchmark::Counter(
-      updates * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  count_updates(state);
+}
+
+// The same loops over the same matrix with long double intermediates and double storage, as
+// a program without flag checks would run them (the 64-bit long double where the build has
+// no 80-bit one).
+void plain_long_double(benchmark::State& state) {
+  const std::size_t stride = largest_n + 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    solver::Matrix a;
+    solver::create_matrix(a, largest_n);
+    fill_system(a);
+    double* base = static_cast<double*>(a.array.storage.get());
+    state.ResumeTiming();
+    for (std::size_t p = 1; p <= largest_n; ++p) {
+      double* pivot_row = base + p;
+      const long double pivot = pivot_row[p * stride];
+      for (std::size_t j = 1; j <= stride; ++j)
+        pivot_row[j * stride] = static_cast<double>(pivot_row[j * stride] / pivot);
+      for (std::size_t r = 1; r <= largest_n; ++r) {
+        if (r == p) continue;
+        double* row = base + r;
+        const long double factor = row[p * stride];
+        for (std::size_t j = 1; j <= stride; ++j)
+          row[j * stride] =
+              static_cast<double>(row[j * stride] - static_cast<long double>(pivot_row[j * stride]) * factor);
+      }
+      benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(solver::unknown(a, 1));
+  }
+  count_updates(state);
 }
 
 }  // namespace
@@ -49,5 +91,6 @@ BENCHMARK_CAPTURE(eliminate_largest, coprocessor, fp::Engine::coprocessor)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eliminate_largest, software, fp::Engine::software)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_long_double)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 // Operations never trap: the solver examines the flags after each stored result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fp {
@@ -66,5 +67,22 @@ float to_single(Extended value);
 // Rounds to the nearest integer, ties to even; a result outside -32768..32767 or a NaN is
 // invalid and gives -32768.
 std::int16_t to_int16(Extended value);
+
+// Row operations of the elimination, on count doubles at x[k * stride], k = 0, 1, ..., in
+// this order (and y[k * stride] beside them):
+//   divide_row: x[k * stride] = to_double(divide(from_double(x[k * stride]),
+//                                                from_double(divisor)))
+//   reduce_row: x[k * stride] = to_double(subtract(from_double(x[k * stride]),
+//                   multiply(from_double(y[k * stride]), from_double(factor))))
+// so the product is not rounded to double, and each result is rounded once to double when
+// stored. Every element's bits and flags are exactly those of that composition on the
+// selected engine. At the first element whose composition raises invalid, division by zero
+// or overflow, the operation stops before storing it and returns its index; otherwise it
+// returns count. Either way the flags raised are those of the elements up to and including
+// the one returned. x and y must not overlap; divisor and factor are copies, so they may
+// come from the row.
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
+std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
+                       double factor);
 
 }  // namespace fp

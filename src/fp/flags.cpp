@@ -18,4 +18,10 @@ void clear_flags() {
 
 void detail::raise_flags(Flags raised) { sticky |= raised; }
 
+Flags detail::take_flags() {
+  const Flags taken = sticky;
+  sticky = 0;
+  return taken;
+}
+
 }  // namespace fp

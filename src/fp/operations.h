@@ -2,6 +2,7 @@
 // raises exception flags. Internal to fp/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fp/extended.h"
@@ -22,6 +23,8 @@ struct Operations {
   double (*to_double)(Extended);
   float (*to_single)(Extended);
   std::int16_t (*to_int16)(Extended);
+  std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, double);
+  std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, double);
 };
 
 // The software engine, always present.
@@ -33,5 +36,8 @@ extern const Operations coprocessor_operations;
 
 // Adds to the sticky flags of the process. Both engines raise every flag through here.
 void raise_flags(Flags raised);
+// The process-wide flags, which are cleared (the unit's own flags are left alone): with
+// raise_flags, lets an engine tell the flags of one step from those raised before it.
+Flags take_flags();
 
 }  // namespace fp::detail

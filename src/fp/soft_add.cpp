@@ -1,5 +1,6 @@
 // Addition and subtraction of the software engine.
 #include "fp/soft_float.h"
+#include "fp/soft_steps.h"
 
 namespace fp::detail::soft {
 
@@ -29,34 +30,11 @@ Extended sum(Extended a, Extended b, bool b_sign) {
     return round_and_pack_extended(b_sign, u.exponent, u.significand, 0);
   }
 
-  Unpacked big = unpack(a), small = unpack(b);
+  Unpacked small = unpack(b);
   small.sign = b_sign;
-  if (small.exponent > big.exponent ||
-      (small.exponent == big.exponent && small.significand > big.significand)) {
-    const Unpacked t = big;
-    big = small;
-    small = t;
-  }
-  const auto distance = static_cast<std::uint32_t>(big.exponent - small.exponent);
-  const Wide aligned = shift_right_sticky(Wide{small.significand, 0}, distance);
-  std::int32_t exponent = big.exponent;
-  Wide total;
-  if (big.sign == small.sign) {
-    bool carry = false;
-    total = add_wide(Wide{big.significand, 0}, aligned, carry);
-    if (carry) {
-      total = shift_right_sticky(total, 1);
-      total.hi |= integer_bit;
-      ++exponent;
-    }
-  } else {
-    total = subtract_wide(Wide{big.significand, 0}, aligned);
-    if (total.hi == 0 && total.lo == 0) return zero(false);  // exact cancellation
-    const std::uint32_t shift = leading_zeros(total);
-    total = shift_left(total, shift);
-    exponent -= static_cast<std::int32_t>(shift);
-  }
-  return round_and_pack_extended(big.sign, exponent, total.hi, total.lo);
+  const Exact total = sum_of(unpack(a), small);
+  if (total.bits.hi == 0) return zero(false);  // exact cancellation
+  return round_and_pack_extended(total.sign, total.exponent, total.bits.hi, total.bits.lo);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fp/operations.h"
 #include "fp/soft_float.h"
+#include "fp/soft_steps.h"
 
 namespace fp::detail::soft {
 
@@ -11,9 +12,8 @@ namespace {
 
 // The extended value magnitude x 2^power, exactly; magnitude is not 0.
 Extended exact(bool sign, std::uint64_t magnitude, std::int32_t power) {
-  const int shift = std::countl_zero(magnitude);
-  return make_extended(sign, static_cast<std::uint16_t>(power - shift + bias + 63),
-                       magnitude << shift);
+  const Unpacked u = exact_value(sign, magnitude, power);
+  return make_extended(sign, static_cast<std::uint16_t>(u.exponent), u.significand);
 }
 
 // An IEEE interchange format as the widenings and stores see it.

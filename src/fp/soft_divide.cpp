@@ -1,6 +1,7 @@
 // Division of the software engine.
 #include "fp/operations.h"
 #include "fp/soft_float.h"
+#include "fp/soft_steps.h"
 
 namespace fp::detail::soft {
 
@@ -23,23 +24,8 @@ Extended divide(Extended a, Extended b) {
   }
   if (a_kind == Kind::zero) return zero(sign);
 
-  const Unpacked x = unpack(a), y = unpack(b);
-  std::int32_t exponent = x.exponent - y.exponent + bias;
-  std::uint64_t remainder = 0;
-  std::uint64_t quotient = 0;
-  if (x.significand < y.significand) {
-    quotient = divide_wide(x.significand, 0, y.significand, remainder);
-    --exponent;
-  } else {
-    quotient = divide_wide(x.significand >> 1, x.significand << 63, y.significand, remainder);
-  }
-  // The bits below the quotient, as far as rounding can tell them apart: above or below one
-  // half, or none. The quotient of two 64-bit significands is never exactly halfway.
-  std::uint64_t extra = 0;
-  if (remainder != 0) {
-    extra = remainder > y.significand - remainder ? 0xC000000000000000ull : 0x4000000000000000ull;
-  }
-  return round_and_pack_extended(sign, exponent, quotient, extra);
+  const Exact quotient = quotient_of(unpack(a), unpack(b));
+  return round_and_pack_extended(sign, quotient.exponent, quotient.bits.hi, quotient.bits.lo);
 }
 
 }  // namespace fp::detail::soft

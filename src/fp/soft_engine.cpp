@@ -8,6 +8,7 @@ const Operations software_operations = {
     soft::add,         soft::subtract,   soft::multiply,   soft::divide,
     soft::compare,     soft::from_double, soft::from_single, soft::from_int16,
     soft::from_int64,  soft::to_double,  soft::to_single,  soft::to_int16,
+    soft::divide_row,  soft::reduce_row,
 };
 
 }  // namespace fp::detail

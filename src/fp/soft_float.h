@@ -2,9 +2,9 @@
 // same bits and flags as the x87 unit with a 64-bit significand and rounding to nearest.
 //
 // Internal to fp/. Each operation is in a file of its own (soft_add.cpp, soft_multiply.cpp,
-// soft_divide.cpp, soft_compare.cpp, soft_convert.cpp); every rounding goes through
-// round_bits (soft_round_pack.cpp), every flag through raise_flags (flags.cpp), every NaN
-// result through soft_nan.cpp.
+// soft_divide.cpp, soft_compare.cpp, soft_convert.cpp, soft_row.cpp); the steps they share
+// are inline in soft_steps.h, every rounding going through round_bits there; every flag goes
+// through raise_flags (flags.cpp), every NaN result through soft_nan.cpp.
 //
 // How the x87 behaves, and so how this engine behaves:
 // - Unsupported encodings (an exponent other than 0 with the integer bit clear: unnormals,
@@ -20,6 +20,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "fp/extended.h"
@@ -88,16 +89,6 @@ inline constexpr Format extended_format{64, 1, 0x7FFE};
 inline constexpr Format double_format{53, bias - 1022, bias + 1023};
 inline constexpr Format single_format{24, bias - 126, bias + 127};
 
-// The one rounding step: hi + lo / 2^64 divided by 2^drop, rounded to nearest, ties to even.
-// kept is the rounded value; carry tells that it reached 2^(64 - drop) (for drop 0 kept is
-// then 0); inexact that bits were lost.
-struct BitRounding {
-  std::uint64_t kept;
-  bool carry;
-  bool inexact;
-};
-BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t drop);
-
 // A value rounded to a format: exponent and significand aligned as in Unpacked, except that
 // a significand with bit 63 clear is a denormal (or zero) at the format's smallest exponent,
 // and infinite marks an overflow.
@@ -131,5 +122,8 @@ Extended from_int64(std::int64_t value);
 double to_double(Extended value);
 float to_single(Extended value);
 std::int16_t to_int16(Extended value);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
+std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
+                       double factor);
 
 }  // namespace fp::detail::soft

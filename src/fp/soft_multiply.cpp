@@ -1,5 +1,6 @@
 // Multiplication of the software engine.
 #include "fp/soft_float.h"
+#include "fp/soft_steps.h"
 
 namespace fp::detail::soft {
 
@@ -16,14 +17,8 @@ Extended multiply(Extended a, Extended b) {
   }
   if (a_kind == Kind::zero || b_kind == Kind::zero) return zero(sign);
 
-  const Unpacked x = unpack(a), y = unpack(b);
-  Wide product = multiply_wide(x.significand, y.significand);  // in [2^126, 2^128)
-  std::int32_t exponent = x.exponent + y.exponent - bias + 1;
-  if ((product.hi & integer_bit) == 0) {
-    product = shift_left(product, 1);
-    --exponent;
-  }
-  return round_and_pack_extended(sign, exponent, product.hi, product.lo);
+  const Exact product = product_of(unpack(a), unpack(b));
+  return round_and_pack_extended(sign, product.exponent, product.bits.hi, product.bits.lo);
 }
 
 }  // namespace fp::detail::soft

@@ -101,11 +101,83 @@ std::int16_t to_int16(Extended value) {
   return r;
 }
 
+// The row operations: each element is the composition's own instructions (load, divide or
+// multiply and subtract, store to double) on the unit. Reading the status word waits for the
+// unit to finish all it has started, so it is read once per block of elements, whose results
+// are held aside until the read shows no stop flag; then the block goes into the row. A block
+// with a stop flag is run again element by element, from the flags before it, reading the
+// status after each store, up to the element that stops. A stop flag that the unit holds
+// from before is added to the process-wide value and cleared first, so that a stop flag seen
+// during the row is the row's own; the other flags are added at the end.
+constexpr Flags stop_flags = invalid | division_by_zero | overflow;
+constexpr std::size_t block = 32;
+
+// Readies the unit for a row; operand (the divisor or the factor) is loaded only after this.
+void start_row(double& operand) {
+  const Flags held = host::x87_status() & all_flags;
+  if ((held & stop_flags) != 0) {
+    raise_flags(held);
+    host::clear_x87_flags();
+  }
+  host::opaque(operand);
+}
+
+template <typename Element>
+std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element element) {
+  Flags status = 0;  // the flags of the row's blocks stored so far
+  std::size_t k = 0;
+  double* at = x;
+  while (k < count) {
+    const std::size_t n = count - k < block ? count - k : block;
+    double results[block];
+    for (std::size_t i = 0; i < n; ++i)
+      results[i] = element(at + static_cast<std::ptrdiff_t>(i) * stride);
+    host::opaque(results);  // every result stored to double before the status is read
+    const Flags after = host::x87_status() & all_flags;
+    if ((after & stop_flags) != 0) break;
+    for (std::size_t i = 0; i < n; ++i, at += stride) *at = results[i];
+    status = after;
+    k += n;
+  }
+  if (k < count) {
+    host::clear_x87_flags();
+    raise_flags(status);
+    for (; k < count; ++k, at += stride) {
+      double result = element(at);
+      host::opaque(result);
+      status = host::x87_status() & all_flags;
+      if ((status & stop_flags) != 0) break;
+      *at = result;
+    }
+  }
+  raise_flags(status);
+  return k;
+}
+
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor) {
+  if (count == 0) return 0;
+  start_row(divisor);
+  // Loaded once: a signalling NaN raises invalid at element 0, as the composition does there.
+  const X87 d = divisor;
+  return row(x, stride, count, [&](const double* at) { return static_cast<double>(*at / d); });
+}
+
+std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
+                       double factor) {
+  if (count == 0) return 0;
+  start_row(factor);
+  const X87 f = factor;
+  return row(x, stride, count, [&](const double* at) {
+    const X87 b = y[at - x];
+    return static_cast<double>(*at - b * f);
+  });
+}
+
 }  // namespace
 
 const Operations coprocessor_operations = {
-    add,         subtract,   multiply,   divide,    compare,   from_double,
-    from_single, from_int16, from_int64, to_double, to_single, to_int16,
+    add,         subtract,   multiply,   divide,    compare,    from_double, from_single,
+    from_int16,  from_int64, to_double,  to_single, to_int16,   divide_row,  reduce_row,
 };
 
 }  // namespace fp::detail

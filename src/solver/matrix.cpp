@@ -22,12 +22,13 @@ std::size_t index(const Matrix& a, int i, int j) {
   return static_cast<std::size_t>(j) * a.array.dimensions[0].count + static_cast<std::size_t>(i);
 }
 
-// The wait after a result: any unmasked exception of the operation raises, with the wait's
-// own site as the point of failure. The flags are cleared each time, so masked ones
-// (underflow, inexact) never pile up.
-void wait(std::uint16_t site) {
+// The wait after a row operation, which stops at the first element whose operation raised
+// an unmasked exception: that exception raises, with the wait's own site as the point of
+// failure. Masked flags (underflow, inexact) never raise: they are not looked at unless the
+// row stopped, and then the table takes the unmasked one.
+void wait(std::size_t done, std::size_t count, std::uint16_t site) {
+  if (done == count) return;
   const fp::Flags raised = fp::flags();
-  if (raised == 0) return;
   fp::clear_flags();
   runtime::set_call_site(site);
   runtime::check_fp_exceptions(raised);
@@ -55,32 +56,24 @@ int diagonal_check(const Matrix& a) {
 
 void eliminate(Matrix& a) {
   const int n = a.n;
-  const int last = a.column_count;
+  const auto count = static_cast<std::size_t>(a.column_count);  // columns 1..n+1
   const std::size_t stride = a.array.dimensions[0].count;
+  const auto step = static_cast<std::ptrdiff_t>(stride);
   double* base = elements(a);
   fp::clear_flags();
   for (int p = 1; p <= n; ++p) {
     double* pivot_row = base + p;  // A(p, j) at pivot_row[j * stride]
-    const fp::Extended pivot = fp::from_double(pivot_row[stride * static_cast<std::size_t>(p)]);
-    for (int j = 1; j <= last; ++j) {
-      double& target = pivot_row[stride * static_cast<std::size_t>(j)];
-      const double quotient = fp::to_double(fp::divide(fp::from_double(target), pivot));
-      wait(divide_wait_site);
-      target = quotient;
-    }
+    const double pivot = pivot_row[stride * static_cast<std::size_t>(p)];
+    wait(fp::divide_row(pivot_row + stride, step, count, pivot), count, divide_wait_site);
     for (int r = 1; r <= n; ++r) {
       if (r == p) continue;
       double* row = base + r;
-      const fp::Extended factor = fp::from_double(row[stride * static_cast<std::size_t>(p)]);
-      for (int j = 1; j <= last; ++j) {
-        const std::size_t at = stride * static_cast<std::size_t>(j);
-        const double updated = fp::to_double(fp::subtract(
-            fp::from_double(row[at]), fp::multiply(fp::from_double(pivot_row[at]), factor)));
-        wait(update_wait_site);
-        row[at] = updated;
-      }
+      const double factor = row[stride * static_cast<std::size_t>(p)];
+      wait(fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
+           update_wait_site);
     }
   }
+  fp::clear_flags();
 }
 
 double unknown(const Matrix& a, int i) {
