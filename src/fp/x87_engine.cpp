@@ -11,7 +11,9 @@
 
 #if MTXSOLVE_HAS_X87
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace fp::detail {
 
@@ -122,6 +124,18 @@ void start_row(double& operand) {
   host::opaque(operand);
 }
 
+// The operand is loaded once for the row, but the composition loads it for every element: a
+// signalling NaN there raises invalid at element 0 (and nothing else, the other operations
+// meeting a quiet NaN), so the row stops before it begins.
+bool signalling(double operand) {
+  constexpr std::uint64_t exponent_field = 0x7FF0'0000'0000'0000u;
+  constexpr std::uint64_t fraction = (1ull << 52) - 1;
+  constexpr std::uint64_t quiet = 1ull << 51;
+  const auto bits = std::bit_cast<std::uint64_t>(operand);
+  return (bits & exponent_field) == exponent_field && (bits & fraction) != 0 &&
+         (bits & quiet) == 0;
+}
+
 template <typename Element>
 std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element element) {
   Flags status = 0;  // the flags of the row's blocks stored so far
@@ -156,8 +170,11 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
 
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor) {
   if (count == 0) return 0;
+  if (signalling(divisor)) {
+    raise_flags(invalid);
+    return 0;
+  }
   start_row(divisor);
-  // Loaded once: a signalling NaN raises invalid at element 0, as the composition does there.
   const X87 d = divisor;
   return row(x, stride, count, [&](const double* at) { return static_cast<double>(*at / d); });
 }
@@ -165,6 +182,10 @@ std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, doub
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        double factor) {
   if (count == 0) return 0;
+  if (signalling(factor)) {
+    raise_flags(invalid);
+    return 0;
+  }
   start_row(factor);
   const X87 f = factor;
   return row(x, stride, count, [&](const double* at) {

@@ -1,0 +1,262 @@
+// Property test: on each engine, the row operations give the bits, the flags and the stop
+// index of the element-wise composition they stand for, run element by element with the
+// wait after each one. Rows are drawn to hit the hard cases: ties and lone bits at the
+// rounding points, subnormal operands and results, cancellation, overflow on the store,
+// 0 / 0, x / 0, infinities and NaNs, rows longer than a block, strides other than 1, and
+// exception flags left raised from before the row.
+//
+// MTXSOLVE_FP_ROWS sets the number of rows per operation and engine (default 20000);
+// MTXSOLVE_FP_SEED the seed.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fp/extended.h"
+
+namespace {
+
+constexpr fp::Flags stop_flags = fp::invalid | fp::division_by_zero | fp::overflow;
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
+}
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t bits() { return random_(); }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+  bool chance(std::uint32_t one_in) { return below(one_in) == 0; }
+
+  // 52 fraction bits with the patterns rounding finds hard: runs of ones or zeros, a lone
+  // bit, and bits that put a product or quotient near a tie.
+  std::uint64_t fraction() {
+    constexpr std::uint64_t mask = (1ull << 52) - 1;
+    switch (below(6)) {
+      case 0: return (~0ull << below(53)) & mask;
+      case 1: return mask >> below(53);
+      case 2: return 1ull << below(52);
+      case 3: return chance(2) ? 0 : mask;
+      case 4: return (bits() & mask & ~0xFFFull) | (chance(2) ? 0x800 : 0x7FF);
+      default: return bits() & mask;
+    }
+  }
+
+  // A double; `special` allows infinities and NaNs (quiet and signalling).
+  double value(bool special) {
+    std::uint64_t field = 0;
+    switch (below(special ? 9 : 8)) {
+      case 0: field = 0; break;                                          // subnormal
+      case 1: field = 1 + below(60); break;                              // bottom
+      case 2: field = 0x7FE - below(60); break;                          // top
+      case 3: case 4: field = 1023 - 30 + below(60); break;              // around 1
+      case 5: field = 1023 + 500 - below(1000); break;                   // middle
+      case 6: field = below(0x7FF); break;
+      case 7: return std::bit_cast<double>(chance(2) ? 0 : 1ull << 63);  // zero
+      default: field = 0x7FF; break;                                     // infinity, NaN
+    }
+    std::uint64_t f = fraction();
+    if (field == 0x7FF && chance(3)) f = 0;
+    if (field == 0 && f == 0) f = 1;
+    return std::bit_cast<double>((chance(2) ? 1ull << 63 : 0) | field << 52 | f);
+  }
+
+  // A double around 1, with a hard fraction.
+  double moderate() {
+    const std::uint64_t field = 1023 - 30 + below(60);
+    return std::bit_cast<double>((chance(2) ? 1ull << 63 : 0) | field << 52 | fraction());
+  }
+
+  // A double near `target` (a few units in the last place away, of either sign), so that a
+  // difference with it cancels.
+  double near(double target) {
+    std::uint64_t b = std::bit_cast<std::uint64_t>(target);
+    if ((b & 0x7FF0'0000'0000'0000u) == 0x7FF0'0000'0000'0000u) return value(false);
+    b += static_cast<std::uint64_t>(static_cast<std::int64_t>(below(5)) - 2);
+    if (chance(4)) b ^= 1ull << 63;
+    return std::bit_cast<double>(b);
+  }
+
+  std::size_t count() {
+    switch (below(4)) {
+      case 0: return below(4);
+      case 1: return 30 + below(8);  // around a block's end
+      case 2: return 60 + below(40);
+      default: return 1 + below(16);
+    }
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+std::vector<fp::Engine> engines() {
+  std::vector<fp::Engine> list{fp::Engine::software};
+  if (fp::coprocessor_available()) list.push_back(fp::Engine::coprocessor);
+  return list;
+}
+
+const char* engine_name(fp::Engine e) {
+  return e == fp::Engine::software ? "software" : "coprocessor";
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// One drawn row: the storage (stride apart, with untouched elements between), the operand
+// of the whole row, and the flags left raised before the row is run.
+struct Row {
+  std::vector<double> x, y;
+  std::ptrdiff_t stride = 1;
+  std::size_t count = 0;
+  double operand = 0;
+  bool before = false;  // invalid, division by zero and overflow raised before the row
+  std::size_t first = 0;  // index of element 0 in x and y (the last one for a negative stride)
+};
+
+// The position of element k in x and y.
+std::size_t at(const Row& r, std::size_t k) {
+  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r.first) +
+                                  static_cast<std::ptrdiff_t>(k) * r.stride);
+}
+
+std::string describe(const Row& r, std::size_t k) {
+  std::ostringstream out;
+  out << std::hex << std::uppercase << "count " << std::dec << r.count << " stride "
+      << r.stride << " element " << k << std::hex << ": x " << bits(r.x[at(r, k)])
+      << " y " << bits(r.y[at(r, k)]) << " operand " << bits(r.operand);
+  return out.str();
+}
+
+enum class Op { divide, reduce };
+
+double compose(Op op, double a, double b, double operand) {
+  if (op == Op::divide) return fp::to_double(fp::divide(fp::from_double(a), fp::from_double(operand)));
+  return fp::to_double(fp::subtract(fp::from_double(a),
+                                    fp::multiply(fp::from_double(b), fp::from_double(operand))));
+}
+
+Row draw_row(Draw& d, Op op) {
+  Row r;
+  r.count = d.count();
+  const std::ptrdiff_t strides[] = {1, 1, 3, -2};
+  r.stride = strides[d.below(4)];
+  const std::size_t span =
+      r.count == 0 ? 1 : (r.count - 1) * static_cast<std::size_t>(std::abs(r.stride)) + 1;
+  r.first = r.stride < 0 ? span - 1 : 0;
+  r.x.resize(span);
+  r.y.resize(span);
+  const bool special = d.chance(4);  // rows with infinities and NaNs in them
+  for (std::size_t i = 0; i < span; ++i) {
+    r.x[i] = d.value(special && d.chance(8));
+    r.y[i] = d.value(special && d.chance(8));
+  }
+  // A divisor or factor from anywhere ends most rows early; half are moderate.
+  r.operand = d.chance(2) ? d.value(special && d.chance(4)) : d.moderate();
+  if (op == Op::divide && d.chance(16)) r.operand = d.chance(2) ? 0.0 : -0.0;
+  // Elements near their product (cancellation) or with zeros; a rare zero in x for 0 / 0.
+  fp::select_engine(fp::Engine::software);
+  for (std::size_t k = 0; k < r.count; ++k) {
+    double& a = r.x[at(r, k)];
+    const double b = r.y[at(r, k)];
+    if (op == Op::reduce && d.chance(3)) {
+      a = d.near(fp::to_double(fp::multiply(fp::from_double(b), fp::from_double(r.operand))));
+    } else if (d.chance(16)) {
+      a = d.chance(2) ? 0.0 : -0.0;
+    }
+  }
+  r.before = d.chance(4);
+  return r;
+}
+
+// What the composition gives, element by element with the wait after each: the stop index,
+// the row afterwards and the flags raised.
+struct Outcome {
+  std::size_t stop = 0;
+  std::vector<std::uint64_t> x;
+  fp::Flags flags = 0;
+};
+
+void raise_before(bool before) {
+  fp::clear_flags();
+  if (before) {
+    fp::to_double(fp::divide(fp::from_double(0.0), fp::from_double(0.0)));  // invalid
+    fp::to_double(fp::divide(fp::from_double(1.0), fp::from_double(0.0)));  // by zero
+    fp::to_double(fp::multiply(fp::from_double(1e308), fp::from_double(1e308)));  // overflow
+  }
+}
+
+Outcome element_wise(Op op, Row r) {
+  raise_before(r.before);
+  fp::Flags total = fp::flags();
+  Outcome o;
+  o.stop = r.count;
+  for (std::size_t k = 0; k < r.count; ++k) {
+    fp::clear_flags();
+    const double result = compose(op, r.x[at(r, k)], r.y[at(r, k)], r.operand);
+    const fp::Flags raised = fp::flags();
+    total |= raised;
+    if ((raised & stop_flags) != 0) {
+      o.stop = k;
+      break;
+    }
+    r.x[at(r, k)] = result;
+  }
+  for (double v : r.x) o.x.push_back(bits(v));
+  o.flags = total;
+  return o;
+}
+
+Outcome row_operation(Op op, Row r) {
+  raise_before(r.before);
+  Outcome o;
+  double* x = r.x.data() + r.first;
+  o.stop = op == Op::divide
+               ? fp::divide_row(x, r.stride, r.count, r.operand)
+               : fp::reduce_row(x, r.y.data() + r.first, r.stride, r.count, r.operand);
+  for (double v : r.x) o.x.push_back(bits(v));
+  o.flags = fp::flags();
+  return o;
+}
+
+void agree(Op op) {
+  const std::uint64_t rows = env_number("MTXSOLVE_FP_ROWS", 20000);
+  const std::uint64_t seed = env_number("MTXSOLVE_FP_SEED", 0x1332);
+  for (const fp::Engine engine : engines()) {
+    Draw d(seed);
+    std::uint64_t failures = 0, stopped = 0;
+    for (std::uint64_t i = 0; i < rows; ++i) {
+      const Row r = draw_row(d, op);
+      fp::select_engine(engine);
+      const Outcome expected = element_wise(op, r);
+      const Outcome got = row_operation(op, r);
+      if (expected.stop < r.count) ++stopped;
+      if (got.stop == expected.stop && got.x == expected.x && got.flags == expected.flags)
+        continue;
+      if (++failures > 10) continue;
+      std::size_t k = 0;
+      while (k < expected.stop && got.x[at(r, k)] == expected.x[at(r, k)]) ++k;
+      ADD_FAILURE() << engine_name(engine) << " row " << i << " (" << describe(r, k)
+                    << "): stop " << got.stop << " flags " << got.flags << ", expected stop "
+                    << expected.stop << " flags " << expected.flags;
+    }
+    EXPECT_EQ(failures, 0u) << engine_name(engine) << ": " << failures << " of " << rows
+                            << " rows differ (seed " << seed << ")";
+    // The draw reaches both endings.
+    EXPECT_GT(stopped, rows / 50) << engine_name(engine);
+    EXPECT_LT(stopped, rows / 2) << engine_name(engine);
+  }
+  fp::select_engine(fp::Engine::coprocessor);
+}
+
+TEST(RowOperations, DivideRowIsTheElementWiseComposition) { agree(Op::divide); }
+TEST(RowOperations, ReduceRowIsTheElementWiseComposition) { agree(Op::reduce); }
+
+}  // namespace
