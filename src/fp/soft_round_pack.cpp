@@ -6,6 +6,21 @@
 
 namespace fp::detail::soft {
 
+Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
+                   std::uint64_t extra, Format format, Flags& raised) {
+  // Denormalise to the smallest exponent and round there once.
+  const auto drop = static_cast<std::uint32_t>(64 - format.precision);
+  const std::int64_t shift = std::int64_t{format.min_exponent} - exponent;
+  const auto total = static_cast<std::uint32_t>(shift + drop > 65 ? 65 : shift + drop);
+  const BitRounding r = round_bits(significand, extra, total);
+  // Tiny after rounding unless rounding with an unbounded exponent reaches the smallest
+  // normal value.
+  const bool tiny =
+      exponent < format.min_exponent - 1 || !round_bits(significand, extra, drop).carry;
+  if (r.inexact) raised |= tiny ? (inexact | underflow) : inexact;
+  return Rounded{sign, false, format.min_exponent, r.kept << drop};
+}
+
 Rounded round_to_format(bool sign, std::int32_t exponent, std::uint64_t significand,
                         std::uint64_t extra, Format format) {
   Flags raised = 0;

@@ -16,13 +16,14 @@ namespace {
 
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 
-// Stores an exact finite result to double: rounded to extended (never out of its range),
-// then once more to double. Returns the double's bits, or false for an overflow.
-bool store_exact(const Exact& e, Flags& raised, std::uint64_t& bits) {
-  const Rounded wide =
-      round_in_format(e.sign, e.exponent, e.bits.hi, e.bits.lo, extended_format, raised);
+// Stores an exact finite result to double: rounded to extended, where it is never tiny nor
+// too large, then once more to double. Returns the double's bits, or false for an overflow.
+[[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised, std::uint64_t& bits) {
+  const BitRounding wide = round_bits(e.bits.hi, e.bits.lo, 0);
+  if (wide.inexact) raised |= inexact;
   const Rounded narrow =
-      round_in_format(wide.sign, wide.exponent, wide.significand, 0, double_format, raised);
+      wide.carry ? round_in_format(e.sign, e.exponent + 1, integer_bit, 0, double_format, raised)
+                 : round_in_format(e.sign, e.exponent, wide.kept, 0, double_format, raised);
   if (narrow.infinite) return false;
   bits = pack_interchange<std::uint64_t>(narrow, double_format, 11);
   return true;
@@ -107,9 +108,11 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
       continue;
     }
     const Exact product = product_of(unpack_double(b_bits), f);
-    const Rounded p = round_in_format(product.sign, product.exponent, product.bits.hi,
-                                      product.bits.lo, extended_format, raised);
-    const Unpacked minus_p{!p.sign, p.exponent, p.significand};
+    // The product rounded to extended, where it is never tiny nor too large.
+    const BitRounding p = round_bits(product.bits.hi, product.bits.lo, 0);
+    if (p.inexact) raised |= inexact;
+    const Unpacked minus_p{!product.sign, p.carry ? product.exponent + 1 : product.exponent,
+                           p.carry ? integer_bit : p.kept};
     Exact difference{minus_p.sign, minus_p.exponent, Wide{minus_p.significand, 0}};
     if (!a_zero) {
       difference = sum_of(unpack_double(a_bits), minus_p);

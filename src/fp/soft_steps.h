@@ -22,7 +22,7 @@ struct BitRounding {
   bool inexact;
 };
 
-inline BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t drop) {
+[[gnu::always_inline]] inline BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t drop) {
   std::uint64_t kept = 0;
   bool half = false;
   bool rest = false;
@@ -41,51 +41,42 @@ inline BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t 
   } else {
     rest = hi != 0 || lo != 0;
   }
-  bool carry = false;
-  if (half && (rest || (kept & 1) != 0)) {
-    ++kept;
-    carry = drop == 0 ? kept == 0 : drop >= 64 || (kept >> (64 - drop)) != 0;
-  }
+  // Without branches on the data, which rounds up or not as often as not.
+  const bool up = half & (rest | ((kept & 1) != 0));
+  kept += up ? 1 : 0;
+  const bool carry =
+      up & (drop == 0 ? kept == 0 : drop >= 64 || (kept >> (64 - drop)) != 0);
   return BitRounding{kept, carry, half || rest};
 }
 
+// round_in_format for a value that is tiny before rounding (soft_round_pack.cpp): kept out
+// of line, being rare.
+Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
+                   std::uint64_t extra, Format format, Flags& raised);
+
 // round_to_format with the flags that the rounding raises added to raised instead.
-inline Rounded round_in_format(bool sign, std::int32_t exponent, std::uint64_t significand,
+[[gnu::always_inline]] inline Rounded round_in_format(bool sign, std::int32_t exponent, std::uint64_t significand,
                                std::uint64_t extra, Format format, Flags& raised) {
+  if (exponent < format.min_exponent)
+    return round_tiny(sign, exponent, significand, extra, format, raised);
   const auto drop = static_cast<std::uint32_t>(64 - format.precision);
-  Rounded result{sign, false, exponent, 0};
-  if (exponent < format.min_exponent) {
-    // Tiny before rounding: denormalise to the smallest exponent and round there once.
-    const std::int64_t shift = std::int64_t{format.min_exponent} - exponent;
-    const auto total = static_cast<std::uint32_t>(shift + drop > 65 ? 65 : shift + drop);
-    const BitRounding r = round_bits(significand, extra, total);
-    // Tiny after rounding unless rounding with an unbounded exponent reaches the smallest
-    // normal value.
-    const bool tiny =
-        exponent < format.min_exponent - 1 || !round_bits(significand, extra, drop).carry;
-    if (r.inexact) raised |= tiny ? (inexact | underflow) : inexact;
-    result.exponent = format.min_exponent;
-    result.significand = r.kept << drop;
-  } else {
-    const BitRounding r = round_bits(significand, extra, drop);
-    std::uint64_t kept = r.kept;
-    if (r.carry) {
-      kept = 1ull << (format.precision - 1);
-      ++result.exponent;
-    }
-    if (r.inexact) raised |= inexact;
-    if (result.exponent > format.max_exponent) {
-      raised |= overflow | inexact;
-      result.infinite = true;
-    }
-    result.significand = kept << drop;
+  const BitRounding r = round_bits(significand, extra, drop);
+  Rounded result{sign, false, exponent, r.kept << drop};
+  if (r.carry) {
+    result.significand = integer_bit;
+    ++result.exponent;
+  }
+  if (r.inexact) raised |= inexact;
+  if (result.exponent > format.max_exponent) {
+    raised |= overflow | inexact;
+    result.infinite = true;
   }
   return result;
 }
 
 // Packs a rounded value into an IEEE interchange format with the given exponent width.
 template <typename Bits>
-Bits pack_interchange(const Rounded& r, Format format, int exponent_bits) {
+[[gnu::always_inline]] inline Bits pack_interchange(const Rounded& r, Format format, int exponent_bits) {
   constexpr int width = sizeof(Bits) * 8;
   const int fraction_bits = format.precision - 1;
   const Bits all_ones = static_cast<Bits>((Bits{1} << exponent_bits) - 1);
@@ -137,45 +128,37 @@ struct Exact {
 };
 
 // The product of two finite non-zero values, exact.
-inline Exact product_of(const Unpacked& x, const Unpacked& y) {
-  Wide product = multiply_wide(x.significand, y.significand);  // in [2^126, 2^128)
-  std::int32_t exponent = x.exponent + y.exponent - bias + 1;
-  if ((product.hi & integer_bit) == 0) {
-    product = shift_left(product, 1);
-    --exponent;
-  }
-  return Exact{x.sign != y.sign, exponent, product};
+[[gnu::always_inline]] inline Exact product_of(const Unpacked& x, const Unpacked& y) {
+  const Wide product = multiply_wide(x.significand, y.significand);  // in [2^126, 2^128)
+  const std::uint64_t low = 1 - (product.hi >> 63);  // 1 when below 2^127: one bit left
+  return Exact{x.sign != y.sign, x.exponent + y.exponent - bias + 1 - static_cast<std::int32_t>(low),
+               Wide{(product.hi << low) | ((product.lo >> 63) & low), product.lo << low}};
 }
 
 // The sum of two finite non-zero values with the signs they carry, exact but for a sticky
-// bit. An exact cancellation gives bits zero (the result is then +0).
-inline Exact sum_of(Unpacked big, Unpacked small) {
-  if (small.exponent > big.exponent ||
-      (small.exponent == big.exponent && small.significand > big.significand)) {
-    const Unpacked t = big;
-    big = small;
-    small = t;
-  }
-  const auto distance = static_cast<std::uint32_t>(big.exponent - small.exponent);
-  const Wide aligned = shift_right_sticky(Wide{small.significand, 0}, distance);
-  std::int32_t exponent = big.exponent;
-  Wide total;
-  if (big.sign == small.sign) {
-    bool carry = false;
-    total = add_wide(Wide{big.significand, 0}, aligned, carry);
-    if (carry) {
-      total = shift_right_sticky(total, 1);
-      total.hi |= integer_bit;
-      ++exponent;
-    }
-  } else {
-    total = subtract_wide(Wide{big.significand, 0}, aligned);
-    if (total.hi == 0 && total.lo == 0) return Exact{false, exponent, total};
-    const std::uint32_t shift = leading_zeros(total);
-    total = shift_left(total, shift);
-    exponent -= static_cast<std::int32_t>(shift);
-  }
-  return Exact{big.sign, exponent, total};
+// bit. An exact cancellation gives bits zero (the result is then +0). The smaller value is
+// aligned below the larger one, one bit of headroom above both, and added or subtracted as a
+// 128-bit two's complement; the result is then normalised by a left shift alone. Below a
+// shift of 64 there are no branches on the data, whose signs and sizes are as often one way
+// as the other.
+[[gnu::always_inline]] inline Exact sum_of(const Unpacked& a, const Unpacked& b) {
+  const bool b_larger = b.exponent > a.exponent ||
+                        (b.exponent == a.exponent && b.significand > a.significand);
+  const std::int32_t exponent = b_larger ? b.exponent : a.exponent;
+  const std::uint64_t large = b_larger ? b.significand : a.significand;
+  const std::uint64_t small = b_larger ? a.significand : b.significand;
+  const bool sign = b_larger ? b.sign : a.sign;
+  const auto distance =
+      static_cast<std::uint32_t>(exponent - (b_larger ? a.exponent : b.exponent));
+  const Wide aligned = shift_right_sticky(Wide{small >> 1, small << 63}, distance);
+  const std::uint64_t negate = a.sign != b.sign ? ~0ull : 0;
+  bool carry = false;
+  Wide total = add_wide(Wide{large >> 1, large << 63},
+                        Wide{aligned.hi ^ negate, aligned.lo ^ negate}, carry);
+  total = add_wide(total, Wide{0, negate & 1}, carry);
+  if (total.hi == 0 && total.lo == 0) return Exact{false, exponent, total};
+  const std::uint32_t shift = leading_zeros(total);
+  return Exact{sign, exponent + 1 - static_cast<std::int32_t>(shift), shift_left(total, shift)};
 }
 
 // The quotient of two finite non-zero values: 64 bits of it, and below them the bits as far

@@ -27,10 +27,9 @@ inline Wide multiply_wide(std::uint64_t a, std::uint64_t b) {
 // Shifts hi:lo right by count bits; any 1 bit shifted out is kept in bit 0 (the sticky bit),
 // so that the result is zero only when the value was.
 inline Wide shift_right_sticky(Wide v, std::uint32_t count) {
-  if (count == 0) return v;
-  if (count < 64) {
-    const bool lost = (v.lo << (64 - count)) != 0;
-    return Wide{v.hi >> count, (v.hi << (64 - count)) | (v.lo >> count) | (lost ? 1u : 0u)};
+  if (count < 64) {  // count 0 included, without a branch
+    const bool lost = (v.lo & ((1ull << count) - 1)) != 0;
+    return Wide{v.hi >> count, ((v.hi << 1) << (63 - count)) | (v.lo >> count) | (lost ? 1u : 0u)};
   }
   if (count < 128) {
     const std::uint32_t rest = count - 64;
@@ -40,10 +39,9 @@ inline Wide shift_right_sticky(Wide v, std::uint32_t count) {
   return Wide{0, (v.hi | v.lo) != 0 ? 1u : 0u};
 }
 
-// Shifts hi:lo left by count bits, 0 <= count < 128.
+// Shifts hi:lo left by count bits, 0 <= count < 128 (below 64 without a branch).
 inline Wide shift_left(Wide v, std::uint32_t count) {
-  if (count == 0) return v;
-  if (count < 64) return Wide{(v.hi << count) | (v.lo >> (64 - count)), v.lo << count};
+  if (count < 64) return Wide{(v.hi << count) | ((v.lo >> 1) >> (63 - count)), v.lo << count};
   return Wide{v.lo << (count - 64), 0};
 }
 
