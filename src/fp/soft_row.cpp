@@ -20,7 +20,7 @@ constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 // too large, then once more to double. Returns the double's bits, or false for an overflow.
 [[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised, std::uint64_t& bits) {
   const BitRounding wide = round_bits(e.bits.hi, e.bits.lo, 0);
-  if (wide.inexact) raised |= inexact;
+  raised |= wide.inexact ? inexact : 0;
   const Rounded narrow =
       wide.carry ? round_in_format(e.sign, e.exponent + 1, integer_bit, 0, double_format, raised)
                  : round_in_format(e.sign, e.exponent, wide.kept, 0, double_format, raised);
@@ -110,7 +110,7 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
     const Exact product = product_of(unpack_double(b_bits), f);
     // The product rounded to extended, where it is never tiny nor too large.
     const BitRounding p = round_bits(product.bits.hi, product.bits.lo, 0);
-    if (p.inexact) raised |= inexact;
+    raised |= p.inexact ? inexact : 0;
     const Unpacked minus_p{!product.sign, p.carry ? product.exponent + 1 : product.exponent,
                            p.carry ? integer_bit : p.kept};
     Exact difference{minus_p.sign, minus_p.exponent, Wide{minus_p.significand, 0}};

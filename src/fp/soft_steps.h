@@ -22,31 +22,33 @@ struct BitRounding {
   bool inexact;
 };
 
-[[gnu::always_inline]] inline BitRounding round_bits(std::uint64_t hi, std::uint64_t lo, std::uint32_t drop) {
+[[gnu::always_inline]] inline BitRounding round_bits(std::uint64_t hi, std::uint64_t lo,
+                                                     std::uint32_t drop) {
+  // half and rest as 0 or 1, so that the rounding itself, up as often as not, is arithmetic
+  // and not a branch.
   std::uint64_t kept = 0;
-  bool half = false;
-  bool rest = false;
+  std::uint64_t half = 0;
+  std::uint64_t rest = 0;
   if (drop == 0) {
     kept = hi;
-    half = (lo >> 63) != 0;
-    rest = (lo << 1) != 0;
+    half = lo >> 63;
+    rest = (lo << 1) != 0 ? 1 : 0;
   } else if (drop < 64) {
     kept = hi >> drop;
     const std::uint64_t lost = hi << (64 - drop);
-    half = (lost >> 63) != 0;
-    rest = (lost << 1) != 0 || lo != 0;
+    half = lost >> 63;
+    rest = ((lost << 1) | lo) != 0 ? 1 : 0;
   } else if (drop == 64) {
-    half = (hi >> 63) != 0;
-    rest = (hi << 1) != 0 || lo != 0;
+    half = hi >> 63;
+    rest = ((hi << 1) | lo) != 0 ? 1 : 0;
   } else {
-    rest = hi != 0 || lo != 0;
+    rest = (hi | lo) != 0 ? 1 : 0;
   }
-  // Without branches on the data, which rounds up or not as often as not.
-  const bool up = half & (rest | ((kept & 1) != 0));
-  kept += up ? 1 : 0;
-  const bool carry =
-      up & (drop == 0 ? kept == 0 : drop >= 64 || (kept >> (64 - drop)) != 0);
-  return BitRounding{kept, carry, half || rest};
+  const std::uint64_t up = half & (rest | (kept & 1));
+  kept += up;
+  const std::uint64_t reached =
+      drop == 0 ? (kept == 0 ? 1 : 0) : drop >= 64 ? 1 : (kept >> (64 - drop)) != 0 ? 1 : 0;
+  return BitRounding{kept, (up & reached) != 0, (half | rest) != 0};
 }
 
 // round_in_format for a value that is tiny before rounding (soft_round_pack.cpp): kept out
@@ -66,7 +68,7 @@ Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
     result.significand = integer_bit;
     ++result.exponent;
   }
-  if (r.inexact) raised |= inexact;
+  raised |= r.inexact ? inexact : 0;
   if (result.exponent > format.max_exponent) {
     raised |= overflow | inexact;
     result.infinite = true;
@@ -142,8 +144,8 @@ struct Exact {
 // shift of 64 there are no branches on the data, whose signs and sizes are as often one way
 // as the other.
 [[gnu::always_inline]] inline Exact sum_of(const Unpacked& a, const Unpacked& b) {
-  const bool b_larger = b.exponent > a.exponent ||
-                        (b.exponent == a.exponent && b.significand > a.significand);
+  const bool b_larger = (b.exponent > a.exponent) |
+                        ((b.exponent == a.exponent) & (b.significand > a.significand));
   const std::int32_t exponent = b_larger ? b.exponent : a.exponent;
   const std::uint64_t large = b_larger ? b.significand : a.significand;
   const std::uint64_t small = b_larger ? a.significand : b.significand;
@@ -151,11 +153,12 @@ struct Exact {
   const auto distance =
       static_cast<std::uint32_t>(exponent - (b_larger ? a.exponent : b.exponent));
   const Wide aligned = shift_right_sticky(Wide{small >> 1, small << 63}, distance);
+  // The aligned value, or for a subtraction its two's complement: (~hi:~lo) + 1.
   const std::uint64_t negate = a.sign != b.sign ? ~0ull : 0;
-  bool carry = false;
-  Wide total = add_wide(Wide{large >> 1, large << 63},
-                        Wide{aligned.hi ^ negate, aligned.lo ^ negate}, carry);
-  total = add_wide(total, Wide{0, negate & 1}, carry);
+  const std::uint64_t term_lo = (aligned.lo ^ negate) - negate;
+  const std::uint64_t term_hi = (aligned.hi ^ negate) + (negate & (aligned.lo == 0 ? 1u : 0u));
+  const std::uint64_t total_lo = (large << 63) + term_lo;
+  const Wide total{(large >> 1) + term_hi + (total_lo < term_lo ? 1u : 0u), total_lo};
   if (total.hi == 0 && total.lo == 0) return Exact{false, exponent, total};
   const std::uint32_t shift = leading_zeros(total);
   return Exact{sign, exponent + 1 - static_cast<std::int32_t>(shift), shift_left(total, shift)};

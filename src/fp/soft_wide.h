@@ -45,20 +45,6 @@ inline Wide shift_left(Wide v, std::uint32_t count) {
   return Wide{v.lo << (count - 64), 0};
 }
 
-inline Wide add_wide(Wide a, Wide b, bool& carry) {
-  const std::uint64_t lo = a.lo + b.lo;
-  const std::uint64_t c = lo < a.lo ? 1u : 0u;
-  const std::uint64_t hi = a.hi + b.hi + c;
-  carry = hi < a.hi || (hi == a.hi && c != 0);
-  return Wide{hi, lo};
-}
-
-// a - b, where a >= b.
-inline Wide subtract_wide(Wide a, Wide b) {
-  const std::uint64_t borrow = a.lo < b.lo ? 1u : 0u;
-  return Wide{a.hi - b.hi - borrow, a.lo - b.lo};
-}
-
 inline std::uint32_t leading_zeros(Wide v) {
   return v.hi != 0 ? static_cast<std::uint32_t>(std::countl_zero(v.hi))
                    : 64u + static_cast<std::uint32_t>(std::countl_zero(v.lo));
