@@ -161,6 +161,30 @@ TEST_P(MatrixTest, ResultBeyondTheDoubleRangeIsOverflowBeforeItIsStored) {
   }
 }
 
+// A fault far along a long row: the row's earlier elements are stored, the faulting one and
+// those after it are left as they were, and no other row has been touched. N = 40 (41
+// columns); step 1 reduces row 2 by 1e10 x row 1, which overflows at column 37 only.
+TEST_P(MatrixTest, FaultLateInALongRowLeavesTheRestOfTheRowAsItWas) {
+  constexpr std::int16_t n = 40;
+  std::vector<double> entered;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n + 1; ++j)
+      entered.push_back(i == j ? 1.0 : i == 1 && j == 37 ? 1e300 : i == 2 && j == 1 ? -1e10
+                                                                                    : 0.5);
+  Matrix a;
+  fill(a, n, entered);
+  std::vector<std::uint64_t> expected = snapshot(a);
+  const auto at = [&](int i, int j) { return static_cast<std::size_t>(i * (n + 2) + j); };
+  for (int j = 1; j <= n + 1; ++j) {  // row 1 divided by its pivot 1: unchanged; row 2:
+    const double updated = j == 1 ? 0.0 : j == 2 ? 5000000001.0 : 5000000000.5;
+    if (j < 37) expected[at(2, j)] = std::bit_cast<std::uint64_t>(updated);
+  }
+  const runtime::RunError error = raised_by([&] { solver::eliminate(a); });
+  EXPECT_EQ(error.code, runtime::code::overflow);
+  EXPECT_EQ(error.offset, solver::update_wait_site);
+  EXPECT_EQ(snapshot(a), expected);
+}
+
 // Flags left by earlier work (here a division by zero outside the elimination) never turn
 // into a report at the elimination's waits.
 TEST_P(MatrixTest, EarlierFlagsDoNotLeadToAFalseReport) {
