@@ -78,8 +78,8 @@ std::int16_t to_int16(Extended value);
 // stored. Every element's bits and flags are exactly those of that composition on the
 // selected engine. At the first element whose composition raises invalid, division by zero
 // or overflow, the operation stops before storing it and returns its index; otherwise it
-// returns count. Either way the flags raised are those of the elements up to and including
-// the one returned. x and y must not overlap; divisor and factor are copies, so they may
+// returns count. Either way the flags raised are those of every element run, the one it
+// stopped at included. x and y must not overlap; divisor and factor are copies, so they may
 // come from the row.
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
