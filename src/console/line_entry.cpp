@@ -368,7 +368,7 @@ void act_on_key(Editor& e, KeyEvent key) {
 // The entry statement's output.
 
 void write_text(Console& con, std::string_view text) {
-  for (const char c : text) put_char(con, static_cast<std::uint8_t>(c));
+  put_chars(con, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 // The line end after the typed line: to the screen, or to redirected standard output, and

@@ -13,6 +13,11 @@ namespace console {
 namespace {
 
 constexpr int zone_width = 14;
+constexpr std::array<std::uint8_t, zone_width> zone_blanks = [] {
+  std::array<std::uint8_t, zone_width> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 // The fit rule: an item that does not fit in the rest of the line starts a new line, unless
 // the line is still empty.
@@ -29,7 +34,7 @@ void next_zone(Console& con) {
     new_line(con);
     return;
   }
-  for (int i = 0; i < pad; ++i) put_char(con, ' ');
+  put_chars(con, zone_blanks.data(), static_cast<std::size_t>(pad));
 }
 
 void print_item(Console& con, const std::uint8_t* text, std::size_t length,

@@ -126,30 +126,34 @@ void put_entry_char(Console& con, std::uint8_t code) {
   write_glyph(con, code);
 }
 
-// The column of redirected output after one code. TAB goes to the next stop of 8 columns,
-// as a terminal or text viewer shows it. The 8-bit column stays at 255 on longer lines.
-std::uint8_t counted_after(std::uint8_t column, std::uint8_t code) {
-  if (code >= 10 && code <= 13) return 1;
-  const int next = code == 9 ? ((column - 1) / 8 + 1) * 8 + 1 : column + 1;
-  return static_cast<std::uint8_t>(next < 255 ? next : 255);
-}
-
 constexpr std::uint8_t line_end_bytes[2] = {13, 10};
 
 // Redirected standard output: the codes as bytes, 13 and 10 each as 13 10, written in runs.
+// The counted column goes back to 1 after codes 10 to 13 and grows by one for every other
+// code; TAB goes to the next stop of 8 columns, as a terminal or text viewer shows it. The
+// 8-bit column stays at 255 on longer lines.
 void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count) {
   ScreenState& s = con.screen;
+  int column = s.counted_column;
   std::size_t start = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t code = codes[i];
-    if (code == 10 || code == 13) {
-      if (i > start) con.handles.write(codes + start, i - start);
-      con.handles.write(line_end_bytes, sizeof line_end_bytes);
-      start = i + 1;
+    if (code < 9 || code > 13) {
+      ++column;
+    } else if (code == 9) {
+      column = ((column - 1) / 8 + 1) * 8 + 1;
+    } else {
+      column = 1;
+      if (code == 10 || code == 13) {
+        if (i > start) con.handles.write(codes + start, i - start);
+        con.handles.write(line_end_bytes, sizeof line_end_bytes);
+        start = i + 1;
+      }
     }
-    s.counted_column = counted_after(s.counted_column, code);
+    if (column > 255) column = 255;
   }
   if (count > start) con.handles.write(codes + start, count - start);
+  s.counted_column = static_cast<std::uint8_t>(column);
 }
 
 // Printed text goes to redirected standard output; the echo of line entry always goes to the

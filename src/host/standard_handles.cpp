@@ -47,6 +47,11 @@ void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
     return;
   }
+  if (count <= output_.size() - output_size_) {  // the usual case: a few bytes that fit
+    std::copy_n(bytes, count, output_.data() + output_size_);
+    output_size_ += count;
+    return;
+  }
   while (count > 0) {
     if (output_size_ == output_.size()) flush();
     const std::size_t n = std::min(count, output_.size() - output_size_);
