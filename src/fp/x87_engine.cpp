@@ -105,12 +105,13 @@ std::int16_t to_int16(Extended value) {
 
 // The row operations: each element is the composition's own instructions (load, divide or
 // multiply and subtract, store to double) on the unit. Reading the status word waits for the
-// unit to finish all it has started, so it is read once per block of elements, whose results
-// are held aside until the read shows no stop flag; then the block goes into the row. A block
-// with a stop flag is run again element by element, from the flags before it, reading the
-// status after each store, up to the element that stops. A stop flag that the unit holds
-// from before is added to the process-wide value and cleared first, so that a stop flag seen
-// during the row is the row's own; the other flags are added at the end.
+// unit to finish all it has started, so it is read once per block of elements: the block's
+// results go straight into the row, its old values kept aside, and when the read shows a
+// stop flag the old values are put back and the block is run again element by element, from
+// the flags before it, reading the status after each store, up to the element that stops. A
+// stop flag that the unit holds from before is added to the process-wide value and cleared
+// first, so that a stop flag seen during the row is the row's own; the other flags are added
+// at the end.
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 constexpr std::size_t block = 32;
 
@@ -143,13 +144,18 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
   double* at = x;
   while (k < count) {
     const std::size_t n = count - k < block ? count - k : block;
-    double results[block];
-    for (std::size_t i = 0; i < n; ++i)
-      results[i] = element(at + static_cast<std::ptrdiff_t>(i) * stride);
-    host::opaque(results);  // every result stored to double before the status is read
-    const Flags after = host::x87_status() & all_flags;
-    if ((after & stop_flags) != 0) break;
-    for (std::size_t i = 0; i < n; ++i, at += stride) *at = results[i];
+    double saved[block];
+    double* end = at;
+    for (std::size_t i = 0; i < n; ++i, end += stride) {
+      saved[i] = *end;
+      *end = element(end);
+    }
+    const Flags after = host::x87_status() & all_flags;  // after the stores, being a barrier
+    if ((after & stop_flags) != 0) {
+      for (std::size_t i = 0; i < n; ++i) at[static_cast<std::ptrdiff_t>(i) * stride] = saved[i];
+      break;
+    }
+    at = end;
     status = after;
     k += n;
   }
