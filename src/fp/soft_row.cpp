@@ -18,12 +18,27 @@ constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 
 // Stores an exact finite result to double: rounded to extended, where it is never tiny nor
 // too large, then once more to double. Returns the double's bits, or false for an overflow.
-[[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised, std::uint64_t& bits) {
+// In the double's normal range the second rounding adds the rounded significand to the
+// exponent field, so that a carry out of the significand moves into the exponent by itself.
+[[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised,
+                                               std::uint64_t& bits) {
+  constexpr std::int32_t field_offset = bias - 1023;  // extended exponent of double field 0
   const BitRounding wide = round_bits(e.bits.hi, e.bits.lo, 0);
+  const std::int32_t exponent = e.exponent + (wide.carry ? 1 : 0);
+  const std::uint64_t significand = wide.carry ? integer_bit : wide.kept;
+  const std::int32_t field = exponent - field_offset;
+  if (field >= 1 && field <= 2046) {
+    const BitRounding narrow = round_bits(significand, 0, 11);
+    raised |= (wide.inexact | narrow.inexact) ? inexact : 0;
+    bits = (std::uint64_t{e.sign} << 63) +
+           (static_cast<std::uint64_t>(field - 1) << 52) + narrow.kept;
+    if ((bits & double_exponent_field) != double_exponent_field) return true;
+    raised |= overflow | inexact;
+    return false;
+  }
   raised |= wide.inexact ? inexact : 0;
   const Rounded narrow =
-      wide.carry ? round_in_format(e.sign, e.exponent + 1, integer_bit, 0, double_format, raised)
-                 : round_in_format(e.sign, e.exponent, wide.kept, 0, double_format, raised);
+      round_in_format(e.sign, exponent, significand, 0, double_format, raised);
   if (narrow.infinite) return false;
   bits = pack_interchange<std::uint64_t>(narrow, double_format, 11);
   return true;

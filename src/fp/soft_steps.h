@@ -117,8 +117,8 @@ inline Unpacked unpack_double(std::uint64_t bits) {
   constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
   const auto field = static_cast<std::int32_t>((bits & double_exponent_field) >> 52);
   const std::uint64_t fraction = bits & fraction_mask;
-  return field == 0 ? exact_value(double_sign(bits), fraction, -1074)
-                    : exact_value(double_sign(bits), fraction | (1ull << 52), field - 1075);
+  if (field == 0) return exact_value(double_sign(bits), fraction, -1074);
+  return Unpacked{double_sign(bits), field + (bias - 1023), (fraction | (1ull << 52)) << 11};
 }
 
 // A result before its rounding, as round_to_format takes it: bits.hi is the significand
