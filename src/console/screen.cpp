@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/console.h"
@@ -134,26 +135,30 @@ constexpr std::uint8_t line_end_bytes[2] = {13, 10};
 // 8-bit column stays at 255 on longer lines.
 void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count) {
   ScreenState& s = con.screen;
-  int column = s.counted_column;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t code = codes[i];
-    if (code < 9 || code > 13) {
-      ++column;
-    } else if (code == 9) {
-      column = ((column - 1) / 8 + 1) * 8 + 1;
+  std::size_t column = s.counted_column;
+  std::size_t start = 0;  // first code not yet written
+  std::size_t i = 0;
+  while (i < count) {
+    // A run of codes outside 9..13 only counts.
+    std::size_t end = i;
+    while (end < count && static_cast<std::uint8_t>(codes[end] - 9) > 4) ++end;
+    column += end - i;
+    if (end == count) break;
+    const std::uint8_t code = codes[end];
+    if (code == 9) {
+      column = (std::min<std::size_t>(column, 255) - 1) / 8 * 8 + 9;
     } else {
       column = 1;
       if (code == 10 || code == 13) {
-        if (i > start) con.handles.write(codes + start, i - start);
+        if (end > start) con.handles.write(codes + start, end - start);
         con.handles.write(line_end_bytes, sizeof line_end_bytes);
-        start = i + 1;
+        start = end + 1;
       }
     }
-    if (column > 255) column = 255;
+    i = end + 1;
   }
   if (count > start) con.handles.write(codes + start, count - start);
-  s.counted_column = static_cast<std::uint8_t>(column);
+  s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(column, 255));
 }
 
 // Printed text goes to redirected standard output; the echo of line entry always goes to the
