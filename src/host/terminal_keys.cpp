@@ -108,7 +108,7 @@ void TerminalKeys::take(const KeyWords& words) {
 // Milliseconds left before a held Esc counts as a lone Esc (rounded up, so 0 means due).
 int TerminalKeys::escape_wait_ms() const {
   const auto passed = Clock::now() - last_byte_;
-  const auto left = std::chrono::milliseconds(escape_timeout_ms) - passed;
+  const auto left = std::chrono::milliseconds(escape_timeout_) - passed;
   if (left <= Clock::duration::zero()) return 0;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }

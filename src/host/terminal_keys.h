@@ -6,7 +6,8 @@
 // presents the screen and repaints after a resize or a continue); while keys are already
 // waiting nothing blocks and it is not called, so type-ahead and pasted text run at full speed.
 //
-// A lone Esc is decided when no further byte has come for escape_timeout_ms.
+// A lone Esc is decided when no further byte has come for escape_timeout_ms (a test may give
+// a longer time, so that a sequence sent in pieces is not taken apart on a slow machine).
 //
 // End of file or an error on the terminal is its hang-up: once the keys read before it have
 // been taken, the next wait ends the process as SIGHUP does (the signal is raised; the
@@ -27,7 +28,8 @@ namespace host {
 class TerminalKeys final : public KeySource {
  public:
   // fd: the terminal's input, already in raw mode; it is only read, never reconfigured.
-  TerminalKeys(int fd, TerminalEvents& events) : fd_(fd), events_(events) {}
+  TerminalKeys(int fd, TerminalEvents& events, int escape_timeout = escape_timeout_ms)
+      : fd_(fd), events_(events), escape_timeout_(escape_timeout) {}
 
   // Reads what the terminal has already sent, without blocking.
   bool check() override;
@@ -47,6 +49,7 @@ class TerminalKeys final : public KeySource {
 
   int fd_;
   TerminalEvents& events_;
+  int escape_timeout_;  // ms
   KeyDecoder decoder_;
   Clock::time_point last_byte_{};
   bool hung_up_ = false;

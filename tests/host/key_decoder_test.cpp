@@ -328,7 +328,7 @@ TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
 TEST(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
   Pipe keys;
   FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+  host::TerminalKeys source(keys.read_end, events, /*escape_timeout=*/60'000);
   keys.send("\x1b");
   EXPECT_FALSE(source.check());
   keys.send("[1;");
