@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/power_table.h"
 #include "fp/extended.h"
@@ -17,10 +18,12 @@ constexpr int double_digit_limit = 16;
 constexpr int produced_digits = 16;
 
 // The fixed areas that every conversion shares: the text it hands back and the work area of
-// the digit string.
+// the digit string. Both have room beyond their longest content, so that the layout moves
+// digits and zeros in whole runs of `run` characters and then keeps only as many as it needs.
+constexpr std::size_t run = 16;
 struct NumberTextAreas {
-  std::array<char, 24> text;
-  std::array<char, produced_digits> work;
+  std::array<char, 2 + 2 * run> text;  // sign, point, at most 15 zeros and a run of digits
+  std::array<char, 2 * run> work;      // the digits, and a run beyond any of them
 };
 NumberTextAreas areas;
 
@@ -31,7 +34,51 @@ constexpr std::uint64_t rounding_bias = 922ULL << 8;
 constexpr int extended_bias = 16383;
 
 constexpr std::uint64_t sign_bit = 1ULL << 63;
-constexpr std::uint64_t half_mask = (1ULL << 36) - 1;
+
+// The 72-bit fraction of the digit production: its top 8 bits and its low 64 bits.
+struct Fraction {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// Multiplies the fraction by 10^8: the integer part, the next eight digits, is returned and
+// the fractional part stays. Exact, in products of 32-bit halves by 10^8 (below 2^27).
+[[gnu::always_inline]] inline std::uint32_t next_eight_digits(Fraction& f) {
+  constexpr std::uint64_t p = 100000000;
+  constexpr std::uint64_t half = 0xFFFFFFFF;
+  const std::uint64_t t0 = (f.low & half) * p;
+  const std::uint64_t t1 = (f.low >> 32) * p;
+  const std::uint64_t middle = (t0 >> 32) + (t1 & half);
+  const std::uint64_t top = f.high * p + (t1 >> 32) + (middle >> 32);
+  f.low = (middle << 32) | (t0 & half);
+  f.high = top & 0xFF;
+  return static_cast<std::uint32_t>(top >> 8);
+}
+
+// "00" to "99".
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> table{};
+  for (int i = 0; i < 100; ++i) {
+    table[2 * i] = static_cast<char>('0' + i / 10);
+    table[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}();
+
+// Writes x < 10^8 as eight digits, leading zeros included: x / 10^6 as a fixed-point number
+// with 57 bits after the point (rounded up, which every x < 10^8 tolerates), whose integer
+// part is the first pair; each further pair is the integer part of a hundred times the rest.
+[[gnu::always_inline]] inline void put_eight_digits(char* out, std::uint32_t x) {
+  constexpr std::uint64_t scale = ((1ULL << 57) + 999999) / 1000000;
+  constexpr std::uint64_t fraction_mask = (1ULL << 57) - 1;
+  std::uint64_t t = x * scale;
+  for (int pair = 0; pair < 4; ++pair) {
+    const std::size_t at = 2 * static_cast<std::size_t>(t >> 57);
+    out[2 * pair] = digit_pairs[at];
+    out[2 * pair + 1] = digit_pairs[at + 1];
+    t = (t & fraction_mask) * 100;
+  }
+}
 
 // The digit string of a value whose exponent field is all ones.
 std::string_view non_finite_digits(std::uint64_t bits) {
@@ -74,49 +121,51 @@ DecimalDigits limit_digits(DecimalDigits d, int limit) {
   return d;
 }
 
-char* put_zeros(char* out, int count) {
-  for (int i = 0; i < count; ++i) *out++ = '0';
-  return out;
-}
-
-char* put_digits(char* out, std::string_view digits) {
-  return std::copy(digits.begin(), digits.end(), out);
-}
-
 // Sign position and body into the text area: fixed form when at most `limit` places are
-// needed on either side of the point, otherwise exponent form with `letter`.
+// needed on either side of the point, otherwise exponent form with `letter`. The digits are
+// in the work area.
 std::string_view body_layout(DecimalDigits d, int limit, char letter) {
   char* const start = areas.text.data();
   char* out = start;
   *out++ = d.sign;
-  const int n = static_cast<int>(d.digits.size());
-  const int p = d.point;
+  const char* const digits = d.digits.data();
+  const auto n = static_cast<std::ptrdiff_t>(d.digits.size());
+  const std::ptrdiff_t p = d.point;
   if (p <= limit && n - p <= limit) {
     if (p <= 0) {
       *out++ = '.';
-      out = put_zeros(out, -p);
-      out = put_digits(out, d.digits);
+      std::memset(out, '0', run);  // -p <= limit - 1 zeros
+      out -= p;
+      std::memcpy(out, digits, run);
+      out += n;
     } else if (p < n) {
-      out = put_digits(out, d.digits.substr(0, static_cast<std::size_t>(p)));
+      std::memcpy(out, digits, run);
+      out += p;
       *out++ = '.';
-      out = put_digits(out, d.digits.substr(static_cast<std::size_t>(p)));
+      std::memcpy(out, digits + p, run);
+      out += n - p;
     } else {
-      out = put_digits(out, d.digits);
-      out = put_zeros(out, p - n);
+      std::memcpy(out, digits, run);
+      std::memset(out + n, '0', run);  // p - n <= limit - 1 zeros
+      out += p;
     }
   } else {
-    *out++ = d.digits[0];
+    *out++ = digits[0];
     if (n > 1) {
       *out++ = '.';
-      out = put_digits(out, d.digits.substr(1));
+      std::memcpy(out, digits + 1, run);
+      out += n - 1;
     }
     *out++ = letter;
-    const int exponent = p - 1;
+    const std::ptrdiff_t exponent = p - 1;
     *out++ = exponent < 0 ? '-' : '+';
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
-    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
-    *out++ = static_cast<char>('0' + magnitude % 10);
+    auto magnitude = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
+    if (magnitude >= 100) {
+      *out++ = static_cast<char>('0' + magnitude / 100);
+      magnitude %= 100;
+    }
+    *out++ = digit_pairs[2 * magnitude];
+    *out++ = digit_pairs[2 * magnitude + 1];
   }
   return {start, static_cast<std::size_t>(out - start)};
 }
@@ -147,38 +196,33 @@ DecimalDigits decimal_digits(double value) {
   if (magnitude == 0) return work_digits(' ', "0", 1);
   if ((magnitude >> 52) == 0x7FF) return work_digits(sign, non_finite_digits(bits), 1);
 
-  const KeepCallerFlags keep_flags;
-  const fp::Extended x = fp::from_double(std::bit_cast<double>(magnitude));
+  KeepCallerFlags keep_flags;
+  fp::Flags& raised = keep_flags.raised;
+  const fp::Extended x = fp::from_double(std::bit_cast<double>(magnitude), raised);
   // First estimate of the point position: 1 + log10 |v| by a fixed-point log10(2) and a
   // straight line in the leading significand byte; never too high, at most one too low.
   const std::int64_t e = x.sign_exponent & 0x7FFF;
   const auto b = static_cast<std::int64_t>(x.significand >> 56);
   int point = static_cast<int>(
       (19728 * e + 77 * (e >> 8) + 154 * b - 4931 * 65536 - 4852) >> 16);  // floor
-  fp::Extended y = scale_by_power_of_ten(x, -point);
-  if (fp::compare(y, scale_threshold) != fp::Ordering::less) {
+  fp::Extended y = scale_by_power_of_ten(x, -point, raised);
+  if (fp::compare(y, scale_threshold, raised) != fp::Ordering::less) {
     ++point;
-    y = fp::multiply(y, one_tenth);
+    y = fp::multiply(y, one_tenth, raised);
   }
 
-  // y in [1/16, T) as a 72-bit fraction plus the bias, held as two 36-bit halves so that
-  // the digit above the fraction has room in the upper word.
+  // y in [1/16, T) as a 72-bit fraction plus the bias: the 16 digits are the integer
+  // floor(fraction x 10^16 / 2^72), taken as two runs of eight.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
   if (shift < 5 || shift > 8) std::abort();
-  std::uint64_t high = y.significand >> (36 - shift);
-  std::uint64_t low = ((y.significand << shift) & half_mask) + rounding_bias;
-  high += low >> 36;
-  low &= half_mask;
-  for (char& digit : areas.work) {
-    // Ten times the fraction: four times it by two shifts, plus itself, then doubled; the
-    // carry of the lower half goes into the upper one, whose overflow is the digit.
-    low = ((low << 2) + low) << 1;
-    high = (((high << 2) + high) << 1) + (low >> 36);
-    low &= half_mask;
-    digit = static_cast<char>('0' + (high >> 36));
-    high &= half_mask;
-  }
-  return {sign, {areas.work.data(), without_trailing_zeros(produced_digits)}, point};
+  Fraction f{y.significand >> (64 - shift), (y.significand << shift) + rounding_bias};
+  if (f.low < rounding_bias) ++f.high;  // the carry of the bias
+  const std::uint32_t first = next_eight_digits(f);
+  const std::uint32_t second = next_eight_digits(f);
+  put_eight_digits(areas.work.data(), first);
+  put_eight_digits(areas.work.data() + 8, second);
+  const std::size_t n = without_trailing_zeros(second == 0 ? 8 : produced_digits);
+  return {sign, {areas.work.data(), n}, point};
 }
 
 std::string_view integer_text(std::int16_t value) {

@@ -56,7 +56,8 @@ constexpr fp::Extended above_integer_range{0xFFFF000000000000ULL, 0x400D};
 constexpr fp::Extended below_integer_range{0x8000800000000000ULL, 0xC00E};
 
 bool is_blank(std::uint8_t c) { return classes[c] == blank; }
-bool is_decimal_blank(std::uint8_t c) { return classes[c] == blank || classes[c] == carriage_return; }
+bool is_decimal_blank_class(Class k) { return k == blank || k == carriage_return; }
+bool is_decimal_blank(std::uint8_t c) { return is_decimal_blank_class(classes[c]); }
 std::uint8_t upper(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
 }
@@ -75,72 +76,97 @@ struct Number {
   std::int64_t exponent = 0;     // decimal exponent before padding: point places + exponent
 };
 
+// The value of a decimal digit, or 10 or more for any other character.
+unsigned digit_value(std::uint8_t c) { return static_cast<unsigned>(c) - '0'; }
+
 // A decimal number from `at`: blanks (CR too) anywhere inside it are passed over. Returns the
 // position of the first character that does not fit, with no blank before it.
+//
+// The mantissa is read in two loops, before and after the point, each taking digits in a
+// tight test and every other character by its class. Each digit goes into m while fewer than
+// 18 significant digits are in it (leading zeros leave m at 0 and are not counted); shift
+// counts the places of the point relative to the digits in m: a digit before the point that
+// m has no room for moves the point one place right, a digit after the point that m takes (a
+// leading zero included) one place left. The point places are then shift plus the count.
+// The whole-number result is m itself: a whole number has no point, and one within 32 bits
+// has at most 10 significant digits, all in m.
 std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
-  auto skip_blanks = [&] {
-    while (is_decimal_blank(line[at])) ++at;
-  };
-  skip_blanks();
+  while (is_decimal_blank(line[at])) ++at;
   if (classes[line[at]] == sign) n.negative = line[at++] == '-';
 
+  std::uint64_t m = 0;
+  int count = 0;
+  std::int64_t shift = 0;
   bool digit_seen = false;
   bool point_seen = false;
-  std::uint64_t gathered = 0;  // 40 bits suffice: 2^32 - 1 times 10 plus 9
-  bool gathered_fits = true;
-  std::int64_t point_places = 0;
   for (;; ++at) {
-    const std::uint8_t c = line[at];
-    const Class k = classes[c];
-    if (k == digit) {
-      const auto d = static_cast<std::uint64_t>(c - '0');
+    const unsigned d = digit_value(line[at]);
+    if (d < 10) {
       digit_seen = true;
-      if (!point_seen && gathered_fits) {
-        gathered = gathered * 10 + d;
-        gathered_fits = gathered <= 0xFFFFFFFFULL;
+      if (count < significant_digits) {
+        m = m * 10 + d;
+        count += m != 0 ? 1 : 0;
+      } else {
+        ++shift;
       }
-      if (n.digit_count == 0 && d == 0) {
-        if (point_seen) --point_places;  // a zero between the point and the first digit
-        continue;
-      }
-      if (n.digit_count < significant_digits) {
-        n.mantissa = n.mantissa * 10 + d;
-        ++n.digit_count;
-      }
-      if (!point_seen) ++point_places;
-    } else if (k == point) {
-      // A second point ends the number, unless no digit came yet.
-      if (point_seen && digit_seen) break;
+      continue;
+    }
+    const Class k = classes[line[at]];
+    if (k == point) {
       point_seen = true;
-    } else if (k != blank && k != carriage_return) {
+      ++at;
       break;
     }
+    if (!is_decimal_blank_class(k)) break;
   }
+  if (point_seen) {
+    for (;; ++at) {
+      const unsigned d = digit_value(line[at]);
+      if (d < 10) {
+        digit_seen = true;
+        if (count < significant_digits) {
+          m = m * 10 + d;
+          count += m != 0 ? 1 : 0;
+          --shift;
+        }
+        continue;
+      }
+      const Class k = classes[line[at]];
+      if (k == point) {
+        // A second point ends the number, unless no digit came yet.
+        if (digit_seen) break;
+        continue;
+      }
+      if (!is_decimal_blank_class(k)) break;
+    }
+  }
+  n.mantissa = m;
+  n.digit_count = count;
 
   bool exponent_seen = false;
   std::int64_t exponent = 0;
   if (classes[line[at]] == exponent_letter) {
     exponent_seen = true;
     ++at;
-    skip_blanks();
+    while (is_decimal_blank(line[at])) ++at;
     bool exponent_negative = false;
     if (classes[line[at]] == sign) exponent_negative = line[at++] == '-';
     int value = 0;
     for (;; ++at) {
-      const Class k = classes[line[at]];
-      if (k == digit) {
-        value = value > exponent_cap / 10 ? exponent_cap : value * 10 + (line[at] - '0');
+      const unsigned d = digit_value(line[at]);
+      if (d < 10) {
+        value = value > exponent_cap / 10 ? exponent_cap : value * 10 + static_cast<int>(d);
         if (value > exponent_cap) value = exponent_cap;
-      } else if (k != blank && k != carriage_return) {
+      } else if (!is_decimal_blank(line[at])) {
         break;
       }
     }
     exponent = exponent_negative ? -value : value;
   }
-  n.exponent = point_places + exponent;
+  n.exponent = shift + count + exponent;
 
-  if (digit_seen && !point_seen && !exponent_seen && gathered_fits) {
-    const auto magnitude = static_cast<std::int64_t>(gathered);
+  if (digit_seen && !point_seen && !exponent_seen && m <= 0xFFFFFFFFULL) {
+    const auto magnitude = static_cast<std::int64_t>(m);
     const std::int64_t value = n.negative ? -magnitude : magnitude;
     if (value >= INT32_MIN && value <= INT32_MAX) {
       n.whole = true;
@@ -194,9 +220,9 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
 }
 
 // The real result, or false when it is too large for a double.
-bool real_result(const Number& n, double& real) {
+bool real_result(const Number& n, double& real, fp::Flags& raised) {
   if (n.radix) {
-    real = fp::to_double(fp::from_int64(n.whole_value));
+    real = fp::to_double(fp::from_int64(n.whole_value, raised), raised);
     return true;
   }
   if (n.digit_count == 0) {
@@ -209,18 +235,18 @@ bool real_result(const Number& n, double& real) {
   std::int64_t e = n.exponent - significant_digits;
   if (e < lowest_decimal_exponent) e = lowest_decimal_exponent;
   if (e > highest_decimal_exponent) e = highest_decimal_exponent;
-  const fp::Extended magnitude =
-      scale_by_power_of_ten(fp::from_int64(static_cast<std::int64_t>(m)), static_cast<int>(e));
-  if (fp::compare(magnitude, largest_double) != fp::Ordering::less) return false;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(fp::to_double(magnitude));
+  const fp::Extended magnitude = scale_by_power_of_ten(
+      fp::from_int64(static_cast<std::int64_t>(m), raised), static_cast<int>(e), raised);
+  if (fp::compare(magnitude, largest_double, raised) != fp::Ordering::less) return false;
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(fp::to_double(magnitude, raised));
   if (n.negative) bits |= 1ULL << 63;
   real = std::bit_cast<double>(bits);
   return true;
 }
 
-double real_or_overflow(const Number& n) {
+double real_or_overflow(const Number& n, fp::Flags& raised) {
   double real = 0;
-  if (!real_result(n, real)) runtime::raise_error(runtime::code::overflow);
+  if (!real_result(n, real, raised)) runtime::raise_error(runtime::code::overflow);
   return real;
 }
 
@@ -236,7 +262,7 @@ std::int16_t rounded_integer(double real) {
 }  // namespace
 
 ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType target) {
-  const KeepCallerFlags keep_flags;
+  KeepCallerFlags keep_flags;
   std::size_t at = position;
   while (is_blank(line[at])) ++at;
 
@@ -270,9 +296,9 @@ ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType
   ScanResult result;
   if (target == TargetType::integer) {
     result.integer = n.is_short ? static_cast<std::int16_t>(n.whole_value)
-                                : rounded_integer(real_or_overflow(n));
+                                : rounded_integer(real_or_overflow(n, keep_flags.raised));
   } else {
-    result.real = real_or_overflow(n);
+    result.real = real_or_overflow(n, keep_flags.raised);
   }
 
   while (is_blank(line[at])) ++at;

@@ -70,20 +70,30 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // (lowest), k1, k2; for each digit in that order that is not 0, one multiplication by
 // 10^k0, 10^(8 x k1) or 10^(64 x k2), the negative powers when scale < 0. Each product is
 // rounded to a 64-bit significand, to nearest with ties to even; scale 0 returns x itself.
+// The products are the quiet form of the multiplication: their flags are added to `raised`.
 // Expects |scale| <= largest_scale.
-fp::Extended scale_by_power_of_ten(fp::Extended x, int scale);
+fp::Extended scale_by_power_of_ten(fp::Extended x, int scale, fp::Flags& raised);
 
 // Keeps the caller's view of the exception flags across a conversion. The conversions raise
-// only inexact and underflow, which are no faults; when the caller had no flag pending, the
-// flags are cleared again when the guard goes, whichever way the conversion ends.
+// only inexact and underflow, which are no faults. The conversion's quiet operations put
+// their flags into `raised`: when the caller had flags pending, those are added to them as
+// the guard goes; otherwise they are dropped, and the flags that other operations raised
+// are cleared again, whichever way the conversion ends. A conversion that only used quiet
+// operations so leaves the flags, and the coprocessor, untouched.
 class KeepCallerFlags {
  public:
   KeepCallerFlags() : pending_(fp::flags()) {}
   ~KeepCallerFlags() {
-    if (pending_ == 0) fp::clear_flags();
+    if (pending_ != 0) {
+      if (raised != 0) fp::raise_flags(raised);
+    } else if (fp::flags() != 0) {
+      fp::clear_flags();
+    }
   }
   KeepCallerFlags(const KeepCallerFlags&) = delete;
   KeepCallerFlags& operator=(const KeepCallerFlags&) = delete;
+
+  fp::Flags raised = 0;
 
  private:
   fp::Flags pending_;
