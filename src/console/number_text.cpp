@@ -90,22 +90,30 @@ std::string_view non_finite_digits(std::uint64_t bits) {
   return "1#NAN";
 }
 
-DecimalDigits work_digits(char sign, std::string_view digits, int point) {
+// A digit string in the work area, as the conversions hand it on: small enough to travel in
+// registers.
+struct WorkDigits {
+  int count;
+  int point;
+  char sign;
+};
+
+WorkDigits work_digits(char sign, std::string_view digits, int point) {
   std::copy(digits.begin(), digits.end(), areas.work.begin());
-  return {sign, {areas.work.data(), digits.size()}, point};
+  return {static_cast<int>(digits.size()), point, sign};
 }
 
-std::size_t without_trailing_zeros(std::size_t n) {
-  while (n > 1 && areas.work[n - 1] == '0') --n;
+int without_trailing_zeros(int n) {
+  while (n > 1 && areas.work[static_cast<std::size_t>(n - 1)] == '0') --n;
   return n;
 }
 
 // Cuts the digit string in the work area to `limit` digits, rounding half up on the first
 // dropped digit; a carry through all nines leaves "1" one place higher.
-DecimalDigits limit_digits(DecimalDigits d, int limit) {
+WorkDigits limit_digits(WorkDigits d, int limit) {
+  if (d.count <= limit) return d;
   const auto kept = static_cast<std::size_t>(limit);
-  if (d.digits.size() <= kept) return d;
-  std::size_t n = kept;
+  int n = limit;
   if (areas.work[kept] >= '5') {
     std::size_t i = kept;
     while (i > 0 && areas.work[i - 1] == '9') areas.work[--i] = '0';
@@ -117,19 +125,19 @@ DecimalDigits limit_digits(DecimalDigits d, int limit) {
       ++areas.work[i - 1];
     }
   }
-  d.digits = {areas.work.data(), without_trailing_zeros(n)};
+  d.count = without_trailing_zeros(n);
   return d;
 }
 
 // Sign position and body into the text area: fixed form when at most `limit` places are
 // needed on either side of the point, otherwise exponent form with `letter`. The digits are
 // in the work area.
-std::string_view body_layout(DecimalDigits d, int limit, char letter) {
+std::string_view body_layout(WorkDigits d, int limit, char letter) {
   char* const start = areas.text.data();
   char* out = start;
   *out++ = d.sign;
-  const char* const digits = d.digits.data();
-  const auto n = static_cast<std::ptrdiff_t>(d.digits.size());
+  const char* const digits = areas.work.data();
+  const std::ptrdiff_t n = d.count;
   const std::ptrdiff_t p = d.point;
   if (p <= limit && n - p <= limit) {
     if (p <= 0) {
@@ -187,9 +195,8 @@ std::uint64_t widened_single(float value) {
   return sign | (static_cast<std::uint64_t>(exponent - 127 + 1023) << 52) | (fraction << 29);
 }
 
-}  // namespace
-
-DecimalDigits decimal_digits(double value) {
+// The decimal digits of a double into the work area (decimal_digits).
+WorkDigits digits_of(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const char sign = (bits & sign_bit) != 0 ? '-' : ' ';
   const std::uint64_t magnitude = bits & ~sign_bit;
@@ -206,7 +213,7 @@ DecimalDigits decimal_digits(double value) {
   int point = static_cast<int>(
       (19728 * e + 77 * (e >> 8) + 154 * b - 4931 * 65536 - 4852) >> 16);  // floor
   fp::Extended y = scale_by_power_of_ten(x, -point, raised);
-  if (fp::compare(y, scale_threshold, raised) != fp::Ordering::less) {
+  if (not_below(y, scale_threshold)) {
     ++point;
     y = fp::multiply(y, one_tenth, raised);
   }
@@ -221,8 +228,14 @@ DecimalDigits decimal_digits(double value) {
   const std::uint32_t second = next_eight_digits(f);
   put_eight_digits(areas.work.data(), first);
   put_eight_digits(areas.work.data() + 8, second);
-  const std::size_t n = without_trailing_zeros(second == 0 ? 8 : produced_digits);
-  return {sign, {areas.work.data(), n}, point};
+  return {without_trailing_zeros(second == 0 ? 8 : produced_digits), point, sign};
+}
+
+}  // namespace
+
+DecimalDigits decimal_digits(double value) {
+  const WorkDigits d = digits_of(value);
+  return {d.sign, {areas.work.data(), static_cast<std::size_t>(d.count)}, d.point};
 }
 
 std::string_view integer_text(std::int16_t value) {
@@ -238,12 +251,12 @@ std::string_view integer_text(std::int16_t value) {
 }
 
 std::string_view single_text(float value) {
-  const DecimalDigits d = decimal_digits(std::bit_cast<double>(widened_single(value)));
+  const WorkDigits d = digits_of(std::bit_cast<double>(widened_single(value)));
   return body_layout(limit_digits(d, single_digit_limit), single_digit_limit, 'E');
 }
 
 std::string_view double_text(double value) {
-  const DecimalDigits d = decimal_digits(value);
+  const WorkDigits d = digits_of(value);
   return body_layout(limit_digits(d, double_digit_limit), double_digit_limit, 'D');
 }
 

@@ -237,7 +237,7 @@ bool real_result(const Number& n, double& real, fp::Flags& raised) {
   if (e > highest_decimal_exponent) e = highest_decimal_exponent;
   const fp::Extended magnitude = scale_by_power_of_ten(
       fp::from_int64(static_cast<std::int64_t>(m), raised), static_cast<int>(e), raised);
-  if (fp::compare(magnitude, largest_double, raised) != fp::Ordering::less) return false;
+  if (not_below(magnitude, largest_double)) return false;
   std::uint64_t bits = std::bit_cast<std::uint64_t>(fp::to_double(magnitude, raised));
   if (n.negative) bits |= 1ULL << 63;
   real = std::bit_cast<double>(bits);

@@ -74,6 +74,13 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // Expects |scale| <= largest_scale.
 fp::Extended scale_by_power_of_ten(fp::Extended x, int scale, fp::Flags& raised);
 
+// Whether a >= b, for two positive normal values (the conversions' scaled magnitudes and their
+// bounds): their bits order them as their values, and the comparison raises no flag.
+constexpr bool not_below(fp::Extended a, fp::Extended b) {
+  return a.sign_exponent != b.sign_exponent ? a.sign_exponent > b.sign_exponent
+                                            : a.significand >= b.significand;
+}
+
 // Keeps the caller's view of the exception flags across a conversion. The conversions raise
 // only inexact and underflow, which are no faults. The conversion's quiet operations put
 // their flags into `raised`: when the caller had flags pending, those are added to them as

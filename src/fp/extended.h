@@ -76,6 +76,9 @@ std::int16_t to_int16(Extended value);
 // times the arithmetic, and a conversion that starts from clear flags would pay both every
 // time. The bits are the same either way, the engines being bit-identical.
 Extended multiply(Extended a, Extended b, Flags& raised);
+// x multiplied by factors[0], ..., factors[count - 1] in turn: that chain of quiet multiply
+// calls in one.
+Extended multiply_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised);
 Ordering compare(Extended a, Extended b, Flags& raised);
 Extended from_double(double value, Flags& raised);
 Extended from_int64(std::int64_t value, Flags& raised);
