@@ -137,6 +137,18 @@ struct Exact {
                Wide{(product.hi << low) | ((product.lo >> 63) & low), product.lo << low}};
 }
 
+// v, or its two's complement when negate: (~hi:~lo) + 1.
+[[gnu::always_inline]] inline Wide negated_if(Wide v, bool negate) {
+  const std::uint64_t mask = negate ? ~0ull : 0;
+  return Wide{(v.hi ^ mask) + (mask & (v.lo == 0 ? 1u : 0u)), (v.lo ^ mask) - mask};
+}
+
+// a + b modulo 2^128.
+[[gnu::always_inline]] inline Wide added(Wide a, Wide b) {
+  const std::uint64_t lo = a.lo + b.lo;
+  return Wide{a.hi + b.hi + (lo < b.lo ? 1u : 0u), lo};
+}
+
 // The sum of two finite non-zero values with the signs they carry, exact but for a sticky
 // bit. An exact cancellation gives bits zero (the result is then +0). The smaller value is
 // aligned below the larger one, one bit of headroom above both, and added or subtracted as a
@@ -153,12 +165,7 @@ struct Exact {
   const auto distance =
       static_cast<std::uint32_t>(exponent - (b_larger ? a.exponent : b.exponent));
   const Wide aligned = shift_right_sticky(Wide{small >> 1, small << 63}, distance);
-  // The aligned value, or for a subtraction its two's complement: (~hi:~lo) + 1.
-  const std::uint64_t negate = a.sign != b.sign ? ~0ull : 0;
-  const std::uint64_t term_lo = (aligned.lo ^ negate) - negate;
-  const std::uint64_t term_hi = (aligned.hi ^ negate) + (negate & (aligned.lo == 0 ? 1u : 0u));
-  const std::uint64_t total_lo = (large << 63) + term_lo;
-  const Wide total{(large >> 1) + term_hi + (total_lo < term_lo ? 1u : 0u), total_lo};
+  const Wide total = added(Wide{large >> 1, large << 63}, negated_if(aligned, a.sign != b.sign));
   if (total.hi == 0 && total.lo == 0) return Exact{false, exponent, total};
   const std::uint32_t shift = leading_zeros(total);
   return Exact{sign, exponent + 1 - static_cast<std::int32_t>(shift), shift_left(total, shift)};

@@ -1,4 +1,4 @@
-// 128-bit integer steps for the software engine, in portable 64-bit arithmetic.
+// 128-bit integer steps for the software engine, in 64-bit arithmetic.
 #pragma once
 
 #include <bit>
@@ -11,7 +11,16 @@ struct Wide {
   std::uint64_t lo = 0;
 };
 
-// The full 128-bit product of two 64-bit integers.
+// The full 128-bit product of two 64-bit integers: one multiplication where the compiler has
+// a 128-bit integer type (unless MTXSOLVE_PORTABLE_WIDE asks for the portable steps, so that
+// they can be tested on such a host too), four of 32 x 32 bits otherwise.
+#if defined(__SIZEOF_INT128__) && !defined(MTXSOLVE_PORTABLE_WIDE)
+inline Wide multiply_wide(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Unsigned128 = unsigned __int128;
+  const Unsigned128 product = static_cast<Unsigned128>(a) * b;
+  return Wide{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+#else
 inline Wide multiply_wide(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32;
   const std::uint64_t b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
@@ -23,6 +32,7 @@ inline Wide multiply_wide(std::uint64_t a, std::uint64_t b) {
   return Wide{high + (mid1 >> 32) + (mid2 >> 32) + (cross >> 32),
               (cross << 32) | (low & 0xFFFFFFFFu)};
 }
+#endif
 
 // Shifts hi:lo right by count bits; any 1 bit shifted out is kept in bit 0 (the sticky bit),
 // so that the result is zero only when the value was.
