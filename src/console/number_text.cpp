@@ -91,14 +91,16 @@ std::string_view non_finite_digits(std::uint64_t bits) {
 }
 
 // A digit string in the work area, as the conversions hand it on: small enough to travel in
-// registers.
+// registers, and of whole words, so that no part of it is written and read back in pieces;
+// the steps that hand it on are inline, as the compiler would otherwise pass it through
+// memory.
 struct WorkDigits {
   int count;
   int point;
-  char sign;
+  int sign;  // '-' or ' '
 };
 
-WorkDigits work_digits(char sign, std::string_view digits, int point) {
+WorkDigits work_digits(int sign, std::string_view digits, int point) {
   std::copy(digits.begin(), digits.end(), areas.work.begin());
   return {static_cast<int>(digits.size()), point, sign};
 }
@@ -110,7 +112,7 @@ int without_trailing_zeros(int n) {
 
 // Cuts the digit string in the work area to `limit` digits, rounding half up on the first
 // dropped digit; a carry through all nines leaves "1" one place higher.
-WorkDigits limit_digits(WorkDigits d, int limit) {
+[[gnu::always_inline]] inline WorkDigits limit_digits(WorkDigits d, int limit) {
   if (d.count <= limit) return d;
   const auto kept = static_cast<std::size_t>(limit);
   int n = limit;
@@ -132,10 +134,11 @@ WorkDigits limit_digits(WorkDigits d, int limit) {
 // Sign position and body into the text area: fixed form when at most `limit` places are
 // needed on either side of the point, otherwise exponent form with `letter`. The digits are
 // in the work area.
-std::string_view body_layout(WorkDigits d, int limit, char letter) {
+[[gnu::always_inline]] inline std::string_view body_layout(WorkDigits d, int limit,
+                                                             char letter) {
   char* const start = areas.text.data();
   char* out = start;
-  *out++ = d.sign;
+  *out++ = static_cast<char>(d.sign);
   const char* const digits = areas.work.data();
   const std::ptrdiff_t n = d.count;
   const std::ptrdiff_t p = d.point;
@@ -195,28 +198,34 @@ std::uint64_t widened_single(float value) {
   return sign | (static_cast<std::uint64_t>(exponent - 127 + 1023) << 52) | (fraction << 29);
 }
 
-// The decimal digits of a double into the work area (decimal_digits).
-WorkDigits digits_of(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const char sign = (bits & sign_bit) != 0 ? '-' : ' ';
-  const std::uint64_t magnitude = bits & ~sign_bit;
-  if (magnitude == 0) return work_digits(' ', "0", 1);
-  if ((magnitude >> 52) == 0x7FF) return work_digits(sign, non_finite_digits(bits), 1);
-
+// |v| scaled into [0.1 x T, T) (up to the rounding of the products), and its point position,
+// the caller's flags kept.
+fp::Extended scaled_magnitude(double magnitude, int& point) {
   KeepCallerFlags keep_flags;
   fp::Flags& raised = keep_flags.raised;
-  const fp::Extended x = fp::from_double(std::bit_cast<double>(magnitude), raised);
+  const fp::Extended x = fp::from_double(magnitude, raised);
   // First estimate of the point position: 1 + log10 |v| by a fixed-point log10(2) and a
   // straight line in the leading significand byte; never too high, at most one too low.
   const std::int64_t e = x.sign_exponent & 0x7FFF;
   const auto b = static_cast<std::int64_t>(x.significand >> 56);
-  int point = static_cast<int>(
+  point = static_cast<int>(
       (19728 * e + 77 * (e >> 8) + 154 * b - 4931 * 65536 - 4852) >> 16);  // floor
-  fp::Extended y = scale_by_power_of_ten(x, -point, raised);
-  if (not_below(y, scale_threshold)) {
-    ++point;
-    y = fp::multiply(y, one_tenth, raised);
-  }
+  const fp::Extended y = scale_by_power_of_ten(x, -point, raised);
+  if (!not_below(y, scale_threshold)) return y;
+  ++point;
+  return fp::multiply(y, one_tenth, raised);
+}
+
+// The decimal digits of a double into the work area (decimal_digits).
+[[gnu::always_inline]] inline WorkDigits digits_of(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int sign = (bits & sign_bit) != 0 ? '-' : ' ';
+  const std::uint64_t magnitude = bits & ~sign_bit;
+  if (magnitude == 0) return work_digits(' ', "0", 1);
+  if ((magnitude >> 52) == 0x7FF) return work_digits(sign, non_finite_digits(bits), 1);
+
+  int point = 0;
+  const fp::Extended y = scaled_magnitude(std::bit_cast<double>(magnitude), point);
 
   // y in [1/16, T) as a 72-bit fraction plus the bias: the 16 digits are the integer
   // floor(fraction x 10^16 / 2^72), taken as two runs of eight.
@@ -235,7 +244,8 @@ WorkDigits digits_of(double value) {
 
 DecimalDigits decimal_digits(double value) {
   const WorkDigits d = digits_of(value);
-  return {d.sign, {areas.work.data(), static_cast<std::size_t>(d.count)}, d.point};
+  return {static_cast<char>(d.sign), {areas.work.data(), static_cast<std::size_t>(d.count)},
+          d.point};
 }
 
 std::string_view integer_text(std::int16_t value) {

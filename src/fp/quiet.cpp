@@ -37,28 +37,73 @@ Unpacked unpack_normal(Extended v) {
   return Unpacked{sign_of(v), v.sign_exponent & exponent_mask, v.significand};
 }
 
-[[gnu::always_inline]] inline Extended product(Extended a, Extended b, Flags& raised) {
-  if (!is_normal(a) || !is_normal(b)) [[unlikely]] {
-    return quietly(raised, [&] { return detail::soft::multiply(a, b); });
+// The 128-bit product, in the host's one instruction where the compiler has a 128-bit type
+// (through which it keeps the halves in registers), else by multiply_wide.
+[[gnu::always_inline]] inline Wide full_product(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using U128 = unsigned __int128;
+  const U128 p = static_cast<U128>(a) * b;
+  return Wide{static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+  return multiply_wide(a, b);
+#endif
+}
+
+// The product of two normal values, when it is normal too (the conversions' case): the exact
+// product rounded to 64 bits, to nearest with ties to even, its inexact flag
+// added to raised. False, with nothing changed, in any other case. The steps are those of
+// product_of and round_bits for this one case, written on plain words so that the chain stays
+// in registers.
+[[gnu::always_inline]] inline bool normal_product(Extended& x, Extended b, Flags& raised) {
+  const std::uint32_t x_field = x.sign_exponent, b_field = b.sign_exponent;
+  const std::uint32_t x_exponent = x_field & exponent_mask, b_exponent = b_field & exponent_mask;
+  if (x_exponent - 1 >= exponent_mask - 1u || b_exponent - 1 >= exponent_mask - 1u ||
+      ((x.significand & b.significand) >> 63) == 0) {
+    return false;
   }
-  const Exact exact = product_of(unpack_normal(a), unpack_normal(b));
-  const Rounded r = round_in_format(exact.sign, exact.exponent, exact.bits.hi, exact.bits.lo,
-                                    extended_format, raised);
-  if (r.infinite) return infinity(r.sign);
-  const bool normal = (r.significand & integer_bit) != 0;
-  return make_extended(r.sign, normal ? static_cast<std::uint16_t>(r.exponent) : 0,
-                       r.significand);
+  const Wide exact = full_product(x.significand, b.significand);  // in [2^126, 2^128)
+  const std::uint64_t headroom = 1 - (exact.hi >> 63);  // 1 when below 2^127: one bit left
+  const std::uint64_t hi = (exact.hi << headroom) | ((exact.lo >> 63) & headroom);
+  const std::uint64_t lo = exact.lo << headroom;
+  const std::int32_t unrounded = static_cast<std::int32_t>(x_exponent + b_exponent) - bias + 1 -
+                                 static_cast<std::int32_t>(headroom);
+  const std::uint64_t up = (lo >> 63) & (((lo << 1) != 0 ? 1u : 0u) | (hi & 1));
+  const std::uint64_t kept = hi + up;
+  const std::uint64_t carry = kept == 0 ? 1u : 0u;  // hi was all ones and rounded up
+  const std::int32_t exponent = unrounded + static_cast<std::int32_t>(carry);
+  if (unrounded < extended_format.min_exponent || exponent > extended_format.max_exponent)
+    return false;
+  raised |= lo != 0 ? inexact : 0;
+  x = Extended{kept | (carry << 63),
+               static_cast<std::uint16_t>(((x_field ^ b_field) & sign_bit) |
+                                          static_cast<std::uint32_t>(exponent))};
+  return true;
+}
+
+// The chain by the software multiplication, for the cases that normal_product leaves.
+[[gnu::noinline]] Extended general_chain(Extended x, const Extended* factors, std::size_t count,
+                                         Flags& raised) {
+  for (std::size_t i = 0; i < count; ++i) {
+    x = quietly(raised, [&] { return detail::soft::multiply(x, factors[i]); });
+  }
+  return x;
 }
 
 }  // namespace
 
-Extended multiply(Extended a, Extended b, Flags& raised) { return product(a, b, raised); }
+Extended multiply(Extended a, Extended b, Flags& raised) { return multiply_chain(a, &b, 1, raised); }
 
+// The chain runs by normal_product alone, without a call that would take its values out of
+// the registers; should any step leave it, the whole chain is run again by the software
+// multiplication (its flags only counted then).
 Extended multiply_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised) {
+  Extended y = x;
   Flags chain = 0;
-  for (std::size_t i = 0; i < count; ++i) x = product(x, factors[i], chain);
+  std::size_t i = 0;
+  while (i < count && normal_product(y, factors[i], chain)) ++i;
+  if (i < count) [[unlikely]] return general_chain(x, factors, count, raised);
   raised |= chain;
-  return x;
+  return y;
 }
 
 Ordering compare(Extended a, Extended b, Flags& raised) {
@@ -97,12 +142,22 @@ Extended from_int64(std::int64_t value, Flags&) {
 }
 
 double to_double(Extended value, Flags& raised) {
-  if (classify(value) != Kind::finite) {
-    return quietly(raised, [&] { return detail::soft::to_double(value); });
+  if (is_normal(value)) [[likely]] {
+    // A result in the normal range of doubles: the one rounding step, then the fields.
+    constexpr std::uint32_t drop = 64 - double_format.precision;
+    const Unpacked u = unpack_normal(value);
+    const BitRounding r = round_bits(u.significand, 0, drop);
+    const std::int32_t exponent = u.exponent + (r.carry ? 1 : 0);
+    if (u.exponent >= double_format.min_exponent && exponent <= double_format.max_exponent)
+        [[likely]] {
+      raised |= r.inexact ? inexact : 0;
+      constexpr std::uint64_t fraction = (1ULL << (double_format.precision - 1)) - 1;
+      const auto field = static_cast<std::uint64_t>(exponent - double_format.min_exponent + 1);
+      return std::bit_cast<double>((u.sign ? 1ULL << 63 : 0) | field << 52 |
+                                   (r.carry ? 0 : r.kept & fraction));
+    }
   }
-  const Unpacked u = unpack(value);
-  const Rounded r = round_in_format(u.sign, u.exponent, u.significand, 0, double_format, raised);
-  return std::bit_cast<double>(pack_interchange<std::uint64_t>(r, double_format, 11));
+  return quietly(raised, [&] { return detail::soft::to_double(value); });
 }
 
 void raise_flags(Flags raised) { detail::raise_flags(raised); }
