@@ -8,6 +8,7 @@
 
 #include "console/power_table.h"
 #include "fp/extended.h"
+#include "fp/quiet.h"
 
 namespace console {
 

@@ -5,6 +5,7 @@
 
 #include "console/power_table.h"
 #include "fp/extended.h"
+#include "fp/quiet.h"
 #include "runtime/errors.h"
 
 namespace console {

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
 
 #include "fp/extended.h"
+#include "fp/quiet.h"
 
 namespace console {
 
@@ -71,8 +74,25 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // 10^k0, 10^(8 x k1) or 10^(64 x k2), the negative powers when scale < 0. Each product is
 // rounded to a 64-bit significand, to nearest with ties to even; scale 0 returns x itself.
 // The products are the quiet form of the multiplication: their flags are added to `raised`.
-// Expects |scale| <= largest_scale.
-fp::Extended scale_by_power_of_ten(fp::Extended x, int scale, fp::Flags& raised);
+// Expects |scale| <= largest_scale. Inline, so that the chain stays in the conversion's
+// registers.
+inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale, fp::Flags& raised) {
+  unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
+  if (magnitude > static_cast<unsigned>(largest_scale)) std::abort();
+  // Row of 10^(digit x 8^group): seven rows per group; the negative powers follow the 19
+  // positive ones. Every group writes its entry; only a digit that is not 0 keeps it (a digit
+  // 0 writes the first entry of its group, which the next group or nothing overwrites).
+  const std::size_t sign_offset = scale < 0 ? 19 : 0;
+  fp::Extended factors[power_table_digit_groups];
+  std::size_t count = 0;
+  for (std::size_t group = 0; group < power_table_digit_groups; ++group) {
+    const unsigned digit = magnitude & 7u;
+    magnitude >>= 3;
+    factors[count] = power_table[sign_offset + group * 7 + (digit != 0 ? digit - 1 : 0)].value;
+    count += digit != 0 ? 1 : 0;
+  }
+  return fp::multiply_chain(x, factors, count, raised);
+}
 
 // Whether a >= b, for two positive normal values (the conversions' scaled magnitudes and their
 // bounds): their bits order them as their values, and the comparison raises no flag.

@@ -68,25 +68,6 @@ float to_single(Extended value);
 // invalid and gives -32768.
 std::int16_t to_int16(Extended value);
 
-// Quiet forms, for the conversions that keep the caller's flags (the number text and the
-// numeric entry): the same bits as the operations above on either engine, with the flags
-// that those would raise added to `raised` instead of the sticky flags. They run the software
-// engine's steps whichever engine is chosen and never touch the coprocessor: on the unit, the
-// first inexact result after its flags were cleared, and the clearing, each cost several
-// times the arithmetic, and a conversion that starts from clear flags would pay both every
-// time. The bits are the same either way, the engines being bit-identical.
-Extended multiply(Extended a, Extended b, Flags& raised);
-// x multiplied by factors[0], ..., factors[count - 1] in turn: that chain of quiet multiply
-// calls in one.
-Extended multiply_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised);
-Ordering compare(Extended a, Extended b, Flags& raised);
-Extended from_double(double value, Flags& raised);
-Extended from_int64(std::int64_t value, Flags& raised);
-double to_double(Extended value, Flags& raised);
-// Adds to the sticky flags, as an operation that raised them would: for flags that a quiet
-// form handed back.
-void raise_flags(Flags raised);
-
 // Row operations of the elimination, on count doubles at x[k * stride], k = 0, 1, ..., in
 // this order (and y[k * stride] beside them):
 //   divide_row: x[k * stride] = to_double(divide(from_double(x[k * stride]),

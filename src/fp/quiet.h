@@ -1,0 +1,152 @@
+// Quiet forms of the operations, for the conversions that keep the caller's flags (the number
+// text and the numeric entry): the same bits as multiply, to_double and the widenings of
+// extended.h on either engine, with the flags that those would raise added to `raised`
+// instead of the sticky flags.
+//
+// They run the software engine's arithmetic whichever engine is chosen and never touch the
+// coprocessor: on the unit, the first inexact result after its flags were cleared, and the
+// clearing, each cost several times the arithmetic, and a conversion that starts from clear
+// flags would pay both every time. The bits are the same either way, the engines being
+// bit-identical.
+//
+// The conversions' own case (normal operands and results) is inline here, on plain words, so
+// that a conversion's chain of products stays in registers; every other case goes to the
+// software operation itself, out of line (quiet.cpp).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "fp/extended.h"
+#include "fp/soft_wide.h"
+
+namespace fp {
+
+namespace quiet_detail {
+
+inline constexpr std::uint32_t exponent_mask = 0x7FFF;
+inline constexpr std::uint32_t sign_bit = 0x8000;
+inline constexpr std::int32_t bias = 16383;
+inline constexpr std::uint64_t integer_bit = 1ULL << 63;
+
+// The exponent field of a normal value: neither 0 nor all ones (the integer bit is tested
+// apart).
+constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_mask - 1; }
+
+// The 128-bit product, in one instruction where the compiler has a 128-bit type (through
+// which it keeps the halves in registers), else by multiply_wide.
+[[gnu::always_inline]] inline detail::soft::Wide full_product(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using U128 = unsigned __int128;
+  const U128 p = static_cast<U128>(a) * b;
+  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+  return detail::soft::multiply_wide(a, b);
+#endif
+}
+
+// The product of two normal values, when it is normal too: the exact product rounded to 64
+// bits, to nearest with ties to even, its inexact flag added to raised. False, with nothing
+// changed, in any other case.
+[[gnu::always_inline]] inline bool normal_product(Extended& x, Extended b, Flags& raised) {
+  const std::uint32_t x_field = x.sign_exponent, b_field = b.sign_exponent;
+  const std::uint32_t x_exponent = x_field & exponent_mask, b_exponent = b_field & exponent_mask;
+  if (!normal_field(x_exponent) || !normal_field(b_exponent) ||
+      ((x.significand & b.significand) & integer_bit) == 0) {
+    return false;
+  }
+  const detail::soft::Wide exact = full_product(x.significand, b.significand);  // >= 2^126
+  const std::uint64_t headroom = 1 - (exact.hi >> 63);  // 1 when below 2^127: one bit left
+  const std::uint64_t hi = (exact.hi << headroom) | ((exact.lo >> 63) & headroom);
+  const std::uint64_t lo = exact.lo << headroom;
+  const std::int32_t unrounded = static_cast<std::int32_t>(x_exponent + b_exponent) - bias + 1 -
+                                 static_cast<std::int32_t>(headroom);
+  const std::uint64_t up = (lo >> 63) & (((lo << 1) != 0 ? 1u : 0u) | (hi & 1));
+  const std::uint64_t kept = hi + up;
+  const std::uint64_t carry = kept == 0 ? 1u : 0u;  // all ones rounded up: 2^64
+  const std::int32_t exponent = unrounded + static_cast<std::int32_t>(carry);
+  if (unrounded < 1 || exponent > static_cast<std::int32_t>(exponent_mask) - 1) return false;
+  raised |= lo != 0 ? inexact : 0;
+  x = Extended{kept | (carry << 63),
+               static_cast<std::uint16_t>(((x_field ^ b_field) & sign_bit) |
+                                          static_cast<std::uint32_t>(exponent))};
+  return true;
+}
+
+// The cases that the inline steps leave, by the software operations (quiet.cpp).
+Extended general_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised);
+double general_to_double(Extended value, Flags& raised);
+Extended general_from_double(double value, Flags& raised);
+
+}  // namespace quiet_detail
+
+// x multiplied by factors[0], ..., factors[count - 1] in turn, each product rounded as
+// multiply rounds it. The chain runs by the inline steps alone; should any step leave them,
+// the whole chain is run again by the software multiplication, its flags only counted then.
+[[gnu::always_inline]] inline Extended multiply_chain(Extended x, const Extended* factors,
+                                                      std::size_t count, Flags& raised) {
+  Extended y = x;
+  Flags chain = 0;
+  std::size_t i = 0;
+  while (i < count && quiet_detail::normal_product(y, factors[i], chain)) ++i;
+  if (i < count) [[unlikely]] return quiet_detail::general_chain(x, factors, count, raised);
+  raised |= chain;
+  return y;
+}
+
+inline Extended multiply(Extended a, Extended b, Flags& raised) {
+  return multiply_chain(a, &b, 1, raised);
+}
+
+// Exact, raising nothing.
+inline Extended from_int64(std::int64_t value, Flags&) {
+  if (value == 0) return Extended{};
+  const bool negative = value < 0;
+  const auto bits = static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = negative ? 0 - bits : bits;
+  const int shift = std::countl_zero(magnitude);
+  return Extended{magnitude << shift,
+                  static_cast<std::uint16_t>((negative ? quiet_detail::sign_bit : 0) |
+                                             static_cast<std::uint32_t>(
+                                                 quiet_detail::bias + 63 - shift))};
+}
+
+inline Extended from_double(double value, Flags& raised) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
+  if (field == 0 || field == 0x7FF) [[unlikely]] {
+    return quiet_detail::general_from_double(value, raised);  // zero, subnormal, special
+  }
+  const std::uint32_t sign = (bits >> 63) != 0 ? quiet_detail::sign_bit : 0;
+  return Extended{((bits << 11) | quiet_detail::integer_bit),
+                  static_cast<std::uint16_t>(sign | (field + quiet_detail::bias - 1023))};
+}
+
+inline double to_double(Extended value, Flags& raised) {
+  using namespace quiet_detail;
+  const std::uint32_t field = value.sign_exponent;
+  const std::uint32_t exponent = field & exponent_mask;
+  constexpr std::int32_t smallest = bias - 1022, largest = bias + 1023;  // normal doubles
+  if (normal_field(exponent) && (value.significand & integer_bit) != 0) [[likely]] {
+    // 53 bits kept: rounded to nearest with ties to even on the 11 dropped.
+    const std::uint64_t s = value.significand;
+    const std::uint64_t up = (s >> 10) & 1 & (((s & 0x3FF) != 0 ? 1u : 0u) | ((s >> 11) & 1));
+    const std::uint64_t kept = (s >> 11) + up;
+    const std::uint64_t carry = kept >> 53;  // 2^53: one place higher
+    const auto rounded = static_cast<std::int32_t>(exponent + carry);
+    if (static_cast<std::int32_t>(exponent) >= smallest && rounded <= largest) [[likely]] {
+      raised |= (s & 0x7FF) != 0 ? inexact : 0;
+      const std::uint64_t sign = (field & sign_bit) != 0 ? 1ULL << 63 : 0;
+      const auto biased = static_cast<std::uint64_t>(rounded - smallest + 1);
+      return std::bit_cast<double>(sign | biased << 52 | (kept & ((1ULL << 52) - 1)));
+    }
+  }
+  return general_to_double(value, raised);
+}
+
+// Adds to the sticky flags, as an operation that raised them would: for flags that a quiet
+// form handed back.
+void raise_flags(Flags raised);
+
+}  // namespace fp
