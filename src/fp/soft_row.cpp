@@ -73,64 +73,110 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
                    f_bits & ~double_magnitude, !double_special(f_bits)};
 }
 
-// The update a - b x f of three normal doubles, estimated in one 128-bit window and kept only
+// What update_estimate found.
+enum class Estimate { inexact, exact, undecided };
+
+// The update a - b x f of normal doubles where the product is below half of a's last binade
+// (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of a's
+// last place, the product is k = K + F / 2^64 + (less than 2^-64), K and F the product shifted
+// down by 11 + distance; the result, when it stays in a's binade, is a's bits plus or minus
+// K, and one more where F is above one half. The composition differs from the exact
+// difference by its roundings: the product's to extended by at most 2^-12 units (its last
+// place is at most 2^-11 units), the difference's to extended by 2^-12 (2^-11 being its last
+// place in a's binade); so it rounds the same way unless F is within 2^-11 of one half (a
+// tie) or of a whole unit (a result exact or near it), which the top 12 bits of F tell, with
+// a unit to spare. A result whose fraction bits would leave 1 .. 2^52 - 1 (a carry into the
+// next binade, a borrow from a's leading bit, or a's binade's bottom, below which the units
+// halve) is undecided too. A kept result is inexact, in a's binade: never tiny nor too large.
+[[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
+                                                    const RowFactor& f, std::int32_t distance,
+                                                    std::uint64_t& bits) {
+  constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
+  const Wide product = multiply_wide((b_bits << 11) | integer_bit, f.significand);
+  const Wide k = shift_right(product, static_cast<std::uint32_t>(11 + distance));
+  const std::uint64_t near = ((k.lo >> 52) + 3) & 0x7FF;  // within 3 of a tie or a unit: 0 .. 5
+  const std::uint64_t step = k.hi + (k.lo >> 63);
+  // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
+  const std::uint64_t away =
+      ((a_bits ^ b_bits ^ f.sign) & ~double_magnitude) != 0 ? 0 : ~0ull;
+  const std::uint64_t signed_step = (step ^ away) - away;
+  const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
+  if (near < 6 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
+  bits = a_bits + signed_step;
+  return Estimate::inexact;
+}
+
+// The update a - b x f of three normal doubles, estimated in one 128-bit window, and kept only
 // where the estimate decides the composition's result for certain.
 //
 // The window holds a and the exact product (unrounded), the larger exponent's leading bit at
 // bit 125, so that the signed sum has room for a carry and the sign; the smaller one is
 // shifted down by the distance between them, at most 61, and loses what falls below bit 0.
 // The negations are ones' complements. The estimate is thus off from a - b x f by less than
-// 3 units of the window's bit 0, and it is kept only where the result's leading bit is at
-// most one below the product's, so that the product's rounding to extended moves the
-// composition by at most one unit of the extended result's last place; with the rounding of
-// the difference (half a unit) and the units of the window (at least two to that place) the
-// composition's extended difference lies within 4 units of the estimate's top 64 bits. The
-// store to double then rounds the same way for both unless those bits are within 6 units of
-// a tie or of a double (the result would be exact or near it); such elements, cancellations
-// beyond that, distances beyond 61 and results that could be subnormal or overflow return
-// false for the exact steps. A kept result is inexact, and never tiny nor too large.
-[[gnu::always_inline]] inline bool update_estimate(std::uint64_t a_bits, std::uint64_t b_bits,
-                                                   const RowFactor& f, std::uint64_t& bits) {
+// 3 units of bit 0, next to nothing: it is kept only where its leading bit is at bit 124 or
+// above, so that the extended result's last place is 2^61 units. There the leading bit is
+// at most one below the product's, so the product's rounding to extended moves the
+// composition by at most one unit of that place, and the rounding of the difference by half
+// a unit more: the composition's extended difference is within 2 units of the estimate's top
+// 64 bits. The store to double then rounds both the same way unless those bits are within 3
+// units of a tie or of a double (the result would be exact or near it).
+//
+// Such elements, cancellations beyond one bit, distances beyond 61 and results that could be
+// subnormal or overflow are undecided, for the exact steps; an exact cancellation (+0) is
+// told apart. A kept result other than that is inexact, and never tiny nor too large.
+[[gnu::always_inline]] inline Estimate update_estimate(std::uint64_t a_bits,
+                                                       std::uint64_t b_bits,
+                                                       const RowFactor& f,
+                                                       std::uint64_t& bits) {
   constexpr std::int32_t widest = 61;
   constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
   const std::int32_t a_field = double_field(a_bits);
   const std::int32_t b_field = double_field(b_bits);
   if (static_cast<std::uint32_t>(a_field - 1) >= normal_fields ||
       static_cast<std::uint32_t>(b_field - 1) >= normal_fields)
-    return false;
+    return Estimate::undecided;
   // How far a's leading bit is above the product's, less one: the product of two
   // significands in [1, 2) is in [1, 4).
   const std::int32_t distance = a_field - b_field + f.distance;
-  if (static_cast<std::uint32_t>(distance + widest) >= 2 * widest) return false;
-  const std::uint32_t a_down = distance < 0 ? static_cast<std::uint32_t>(-distance) : 0;
-  const std::uint32_t p_down = distance < 0 ? 0 : static_cast<std::uint32_t>(distance);
+  if (static_cast<std::uint32_t>(distance - 1) < 52) return small_update(a_bits, b_bits, f, distance, bits);
+  if (static_cast<std::uint32_t>(distance + widest) >= 2 * widest) return Estimate::undecided;
+  // Which one is shifted down is as often one as the other: chosen by masks, not a branch.
+  const auto below_a = static_cast<std::uint32_t>(distance >> 31);  // all ones when negative
+  const std::uint32_t a_down = static_cast<std::uint32_t>(-distance) & below_a;
+  const std::uint32_t p_down = static_cast<std::uint32_t>(distance) & ~below_a;
   const std::uint64_t a_significand = (a_bits << 11) | integer_bit;
-  const Wide a_placed{a_significand >> (2 + a_down), a_significand << (62 - a_down)};
+  const Wide a_placed = shift_left(Wide{0, a_significand}, 62 - a_down);
   const Wide product = multiply_wide((b_bits << 11) | integer_bit, f.significand);
   const std::uint32_t p_shift = 2 + p_down;
-  const Wide p_placed{product.hi >> p_shift,
-                      (product.lo >> p_shift) | (product.hi << (64 - p_shift))};
+  const Wide p_placed = shift_right(product, p_shift);
   // a - p adds the magnitudes when the signs differ, and otherwise adds p's complement.
   const std::uint64_t complement =
       ((a_bits ^ b_bits ^ f.sign) & ~double_magnitude) != 0 ? 0 : ~0ull;
   const Wide total = added(a_placed, Wide{p_placed.hi ^ complement, p_placed.lo ^ complement});
-  const std::uint64_t negative = total.hi >> 63 != 0 ? ~0ull : 0;
+  const auto negative = static_cast<std::uint64_t>(static_cast<std::int64_t>(total.hi) >> 63);
   const Wide magnitude{total.hi ^ negative, total.lo ^ negative};
-  // The leading bit at 124 - p_down or above: at most one below the product's.
-  if ((magnitude.hi >> (60 - p_down)) == 0) return false;
-  // 1 to 63 (the bit or-ed in is below the leading one, and tells the compiler so).
-  const auto shift = static_cast<std::uint32_t>(std::countl_zero(magnitude.hi | 1));
-  const std::uint64_t top = (magnitude.hi << shift) | (magnitude.lo >> (64 - shift));
+  if (magnitude.hi < (1ull << 60)) {
+    // a - p = 0 exactly when p's complement took a's place with nothing below it.
+    const bool cancelled = (magnitude.hi | magnitude.lo) == 0 && negative != 0 &&
+                           (product.lo << (64 - p_shift)) == 0;
+    bits = 0;
+    return cancelled ? Estimate::exact : Estimate::undecided;
+  }
+  // The leading bit at 126 (an addition's carry), 125 or 124, moved to 127: by the bits
+  // above 123, 1 to 7, the shift is 3, 2, 2, 1, 1, 1, 1 (a table in one constant, not a
+  // branch).
+  const auto shift = static_cast<std::uint32_t>((0x1111'2230u >> ((magnitude.hi >> 60) * 4)) & 0xF);
+  const std::uint64_t top = shift_left(magnitude, shift).hi;
   const std::uint64_t below = top & 0x7FF;  // what the store to double drops
-  if (((below + 6) & 0x3FF) < 12) return false;
+  if (((below + 3) & 0x3FF) < 6) return Estimate::undecided;
   const std::int32_t field = a_field + 2 + static_cast<std::int32_t>(a_down) -
                              static_cast<std::int32_t>(shift);
-  if (static_cast<std::uint32_t>(field - 1) >= normal_fields - 1) return false;
+  if (static_cast<std::uint32_t>(field - 1) >= normal_fields - 1) return Estimate::undecided;
   // Rounded to nearest (no tie is near), the carry out of the significand going into the
   // exponent field.
   bits = ((a_bits ^ total.hi) & ~double_magnitude) |
          ((static_cast<std::uint64_t>(field - 1) << 52) + (((top >> 10) + 1) >> 1));
-  return true;
+  return Estimate::inexact;
 }
 
 // The elements k, k + 1, ... of reduce_row as far as update_estimate settles them or the
@@ -143,12 +189,14 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
   const auto start = static_cast<std::ptrdiff_t>(k) * stride;
   double* at = x + start;
   const double* from = y + start;
+  bool any = false;
   for (; k < count; ++k, at += stride, from += stride) {
     const auto a_bits = std::bit_cast<std::uint64_t>(*at);
     const auto b_bits = std::bit_cast<std::uint64_t>(*from);
     std::uint64_t bits = 0;
-    if (update_estimate(a_bits, b_bits, f, bits)) {
-      estimated = true;
+    const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
+    if (estimate != Estimate::undecided) {
+      any |= estimate == Estimate::inexact;
       *at = std::bit_cast<double>(bits);
     } else if (double_zero(b_bits) && f.finite && !double_special(a_bits)) {
       // a - (+-0): a, exactly; for a zero a, -0 only for -0 - +0.
@@ -158,6 +206,7 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
       break;
     }
   }
+  estimated |= any;
   return k;
 }
 
