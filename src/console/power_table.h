@@ -76,7 +76,8 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // The products are the quiet form of the multiplication: their flags are added to `raised`.
 // Expects |scale| <= largest_scale. Inline, so that the chain stays in the conversion's
 // registers.
-inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale, fp::Flags& raised) {
+[[gnu::always_inline]] inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale,
+                                                                fp::Flags& raised) {
   unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
   if (magnitude > static_cast<unsigned>(largest_scale)) std::abort();
   // Row of 10^(digit x 8^group): seven rows per group; the negative powers follow the 19
