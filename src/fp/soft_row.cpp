@@ -62,15 +62,17 @@ struct RowFactor {
   // 1022 less the factor's exponent field: with a's field less b's, the distance of
   // update_estimate. Out of its range when the factor is not a normal double.
   std::int32_t distance;
-  std::uint64_t sign;  // bit 63 alone
-  bool finite;         // neither infinite nor a NaN
+  std::uint64_t sign;          // bit 63 alone
+  std::uint64_t sign_flipped;  // the same, flipped
+  bool finite;                 // neither infinite nor a NaN
 };
 
 inline RowFactor row_factor(std::uint64_t f_bits) {
   constexpr std::int32_t never = -(1 << 20);
   return RowFactor{(f_bits << 11) | integer_bit,
                    normal_double(f_bits) ? 1022 - double_field(f_bits) : never,
-                   f_bits & ~double_magnitude, !double_special(f_bits)};
+                   f_bits & ~double_magnitude, ~f_bits & ~double_magnitude,
+                   !double_special(f_bits)};
 }
 
 // What update_estimate found.
@@ -78,30 +80,30 @@ enum class Estimate { inexact, exact, undecided };
 
 // The update a - b x f of normal doubles where the product is below half of a's last binade
 // (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of a's
-// last place, the product is k = K + F / 2^64 + (less than 2^-64), K and F the product shifted
-// down by 11 + distance; the result, when it stays in a's binade, is a's bits plus or minus
-// K, and one more where F is above one half. The composition differs from the exact
-// difference by its roundings: the product's to extended by at most 2^-12 units (its last
-// place is at most 2^-11 units), the difference's to extended by 2^-12 (2^-11 being its last
-// place in a's binade); so it rounds the same way unless F is within 2^-11 of one half (a
-// tie) or of a whole unit (a result exact or near it), which the top 12 bits of F tell, with
-// a unit to spare. A result whose fraction bits would leave 1 .. 2^52 - 1 (a carry into the
-// next binade, a borrow from a's leading bit, or a's binade's bottom, below which the units
+// last place the product is k, whose whole part K and the first 12 bits g of whose fraction
+// are bits of the high half of the exact product (shifted down by 11 + distance, and by 12
+// less); the result, while it stays in a's binade, is a's bits plus or minus K, and one more
+// where the fraction is above one half. The composition differs from the exact difference
+// by its roundings: the product's to extended by at most 2^-12 units (its last place is at
+// most 2^-11 units) and the difference's to extended by 2^-12 (2^-11 being its last place in
+// a's binade). Its fraction is thus within (g - 2) / 4096 .. (g + 3) / 4096, and it rounds
+// the same way unless g is within 4 of a tie or of a whole unit (the result would be exact
+// or near it). A result whose fraction bits would leave 1 .. 2^52 - 1 (a carry into the next
+// binade, a borrow from a's leading bit, or a's binade's bottom, below which the units
 // halve) is undecided too. A kept result is inexact, in a's binade: never tiny nor too large.
 [[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
                                                     const RowFactor& f, std::int32_t distance,
                                                     std::uint64_t& bits) {
   constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
-  const Wide product = multiply_wide((b_bits << 11) | integer_bit, f.significand);
-  const Wide k = shift_right(product, static_cast<std::uint32_t>(11 + distance));
-  const std::uint64_t near = ((k.lo >> 52) + 3) & 0x7FF;  // within 3 of a tie or a unit: 0 .. 5
-  const std::uint64_t step = k.hi + (k.lo >> 63);
+  const std::uint64_t high = multiply_wide((b_bits << 11) | integer_bit, f.significand).hi;
+  const auto down = static_cast<std::uint32_t>(11 + distance);  // 12 to 63
+  const std::uint64_t g = (high >> (down - 12)) & 0xFFF;
+  const std::uint64_t step = (high >> down) + (g >> 11);
   // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
-  const std::uint64_t away =
-      ((a_bits ^ b_bits ^ f.sign) & ~double_magnitude) != 0 ? 0 : ~0ull;
+  const auto away = static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
-  if (near < 6 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
+  if (((g + 4) & 0x7FF) < 8 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
   bits = a_bits + signed_step;
   return Estimate::inexact;
 }
