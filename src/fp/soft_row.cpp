@@ -195,18 +195,21 @@ enum class Estimate { inexact, exact, undecided };
   for (; k < count; ++k, at += stride, from += stride) {
     const auto a_bits = std::bit_cast<std::uint64_t>(*at);
     const auto b_bits = std::bit_cast<std::uint64_t>(*from);
+    if (double_zero(b_bits) && f.finite) {
+      // a - (+-0): a, exactly; for a zero a, -0 only for -0 - +0. (Eliminated columns make
+      // long runs of these.)
+      if (double_zero(a_bits)) {
+        *at = std::bit_cast<double>(a_bits & ~(b_bits ^ f.sign) & ~double_magnitude);
+      } else if (double_special(a_bits)) {
+        break;
+      }
+      continue;
+    }
     std::uint64_t bits = 0;
     const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
-    if (estimate != Estimate::undecided) {
-      any |= estimate == Estimate::inexact;
-      *at = std::bit_cast<double>(bits);
-    } else if (double_zero(b_bits) && f.finite && !double_special(a_bits)) {
-      // a - (+-0): a, exactly; for a zero a, -0 only for -0 - +0.
-      if (double_zero(a_bits))
-        *at = std::bit_cast<double>(a_bits & ~(b_bits ^ f.sign) & ~double_magnitude);
-    } else {
-      break;
-    }
+    if (estimate == Estimate::undecided) break;
+    any |= estimate == Estimate::inexact;
+    *at = std::bit_cast<double>(bits);
   }
   estimated |= any;
   return k;
