@@ -162,22 +162,22 @@ int without_trailing_zeros(int n) {
       out += p;
     }
   } else {
+    // Written without branches on the data: the point and the third exponent digit are
+    // put in place and kept only when they belong.
     *out++ = digits[0];
-    if (n > 1) {
-      *out++ = '.';
-      std::memcpy(out, digits + 1, run);
-      out += n - 1;
-    }
+    *out = '.';
+    std::memcpy(out + 1, digits + 1, run);
+    out += n > 1 ? n : 0;
     *out++ = letter;
     const std::ptrdiff_t exponent = p - 1;
     *out++ = exponent < 0 ? '-' : '+';
-    auto magnitude = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
-    if (magnitude >= 100) {
-      *out++ = static_cast<char>('0' + magnitude / 100);
-      magnitude %= 100;
-    }
-    *out++ = digit_pairs[2 * magnitude];
-    *out++ = digit_pairs[2 * magnitude + 1];
+    const auto magnitude = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
+    const std::size_t hundreds = magnitude / 100;
+    *out = static_cast<char>('0' + hundreds);
+    out += hundreds != 0 ? 1 : 0;
+    const std::size_t rest = magnitude - 100 * hundreds;
+    *out++ = digit_pairs[2 * rest];
+    *out++ = digit_pairs[2 * rest + 1];
   }
   return {start, static_cast<std::size_t>(out - start)};
 }
