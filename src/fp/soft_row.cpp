@@ -131,6 +131,9 @@ enum class Estimate { inexact, exact, undecided };
                                                        const RowFactor& f,
                                                        std::uint64_t& bits) {
   constexpr std::int32_t widest = 61;
+  // The product below 2^(53 - distance) units of a's last place: from this distance on, less
+  // than 2^-13 units.
+  constexpr std::int32_t negligible = 66;
   constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
   const std::int32_t a_field = double_field(a_bits);
   const std::int32_t b_field = double_field(b_bits);
@@ -140,7 +143,14 @@ enum class Estimate { inexact, exact, undecided };
   // How far a's leading bit is above the product's, less one: the product of two
   // significands in [1, 2) is in [1, 4).
   const std::int32_t distance = a_field - b_field + f.distance;
-  if (static_cast<std::uint32_t>(distance - 1) < 52) return small_update(a_bits, b_bits, f, distance, bits);
+  if (static_cast<std::uint32_t>(distance - 1) < 52)
+    return small_update(a_bits, b_bits, f, distance, bits);
+  if (distance >= negligible) {
+    // The product is below a quarter of the last place of the difference rounded to
+    // extended, even below a's binade: the difference rounds back to a, inexact.
+    bits = a_bits;
+    return Estimate::inexact;
+  }
   if (static_cast<std::uint32_t>(distance + widest) >= 2 * widest) return Estimate::undecided;
   // Which one is shifted down is as often one as the other: chosen by masks, not a branch.
   const auto below_a = static_cast<std::uint32_t>(distance >> 31);  // all ones when negative
@@ -196,13 +206,10 @@ enum class Estimate { inexact, exact, undecided };
     const auto a_bits = std::bit_cast<std::uint64_t>(*at);
     const auto b_bits = std::bit_cast<std::uint64_t>(*from);
     if (double_zero(b_bits) && f.finite) {
-      // a - (+-0): a, exactly; for a zero a, -0 only for -0 - +0. (Eliminated columns make
-      // long runs of these.)
-      if (double_zero(a_bits)) {
-        *at = std::bit_cast<double>(a_bits & ~(b_bits ^ f.sign) & ~double_magnitude);
-      } else if (double_special(a_bits)) {
-        break;
-      }
+      // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
+      // runs of these.)
+      if (double_special(a_bits)) break;
+      if (a_bits == ~double_magnitude && (b_bits ^ f.sign) != 0) *at = 0.0;
       continue;
     }
     std::uint64_t bits = 0;
