@@ -252,7 +252,8 @@ double real_or_overflow(const Number& n, fp::Flags& raised) {
 }
 
 // The real result rounded to the nearest integer, ties to even; Overflow outside the range.
-std::int16_t rounded_integer(double real) {
+std::int16_t rounded_integer(double real, KeepCallerFlags& keep_flags) {
+  keep_flags.engine_operations();
   const fp::Extended x = fp::from_double(real);
   if (fp::compare(x, above_integer_range) != fp::Ordering::less ||
       fp::compare(x, below_integer_range) == fp::Ordering::less)
@@ -297,7 +298,8 @@ ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType
   ScanResult result;
   if (target == TargetType::integer) {
     result.integer = n.is_short ? static_cast<std::int16_t>(n.whole_value)
-                                : rounded_integer(real_or_overflow(n, keep_flags.raised));
+                                : rounded_integer(real_or_overflow(n, keep_flags.raised),
+                                                  keep_flags);
   } else {
     result.real = real_or_overflow(n, keep_flags.raised);
   }
