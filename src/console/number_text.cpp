@@ -228,8 +228,10 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   int point = 0;
   const fp::Extended y = scaled_magnitude(std::bit_cast<double>(magnitude), point);
 
-  // y in [1/16, T) as a 72-bit fraction plus the bias: the 16 digits are the integer
-  // floor(fraction x 10^16 / 2^72), taken as two runs of eight.
+  // y in [1/16, T) as a 72-bit fraction plus the bias. Sixteen steps of ten times the
+  // fraction, each taking the integer part as the next digit, give exactly the digits of
+  // floor(fraction x 10^16 / 2^72); they are taken here as two runs of eight, each the
+  // integer part of 10^8 times the fraction left.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
   if (shift < 5 || shift > 8) std::abort();
   Fraction f{y.significand >> (64 - shift), (y.significand << shift) + rounding_bias};
