@@ -131,9 +131,9 @@ enum class Estimate { inexact, exact, undecided };
                                                        const RowFactor& f,
                                                        std::uint64_t& bits) {
   constexpr std::int32_t widest = 61;
-  // The product below 2^(53 - distance) units of a's last place: from this distance on, less
-  // than 2^-13 units.
-  constexpr std::int32_t negligible = 66;
+  // The product is below 2^(53 - distance) units of a's last place: from this distance on
+  // (the window's widest and beyond), less than 2^-8 units.
+  constexpr std::int32_t negligible = widest;
   constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
   const std::int32_t a_field = double_field(a_bits);
   const std::int32_t b_field = double_field(b_bits);
@@ -146,8 +146,9 @@ enum class Estimate { inexact, exact, undecided };
   if (static_cast<std::uint32_t>(distance - 1) < 52)
     return small_update(a_bits, b_bits, f, distance, bits);
   if (distance >= negligible) {
-    // The product is below a quarter of the last place of the difference rounded to
-    // extended, even below a's binade: the difference rounds back to a, inexact.
+    // The difference, rounded to extended or not, is within 2^-8 units of a and not a
+    // itself (the product is not zero), even where it falls into the binade below, whose
+    // units are halves: it rounds back to a, inexact.
     bits = a_bits;
     return Estimate::inexact;
   }

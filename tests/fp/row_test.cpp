@@ -9,6 +9,7 @@
 // MTXSOLVE_FP_SEED the seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -226,14 +227,88 @@ Outcome row_operation(Op op, Row r) {
   return o;
 }
 
-void agree(Op op) {
+// A normal double of the given sign, exponent field and fraction.
+double make_double(bool negative, std::int32_t field, std::uint64_t fraction) {
+  return std::bit_cast<double>((negative ? 1ull << 63 : 0) |
+                               static_cast<std::uint64_t>(field) << 52 |
+                               (fraction & ((1ull << 52) - 1)));
+}
+
+std::int32_t field_of(double v) { return static_cast<std::int32_t>((bits(v) >> 52) & 0x7FF); }
+
+// The bits that the store to double drops from the composition's extended difference.
+std::uint64_t dropped_bits(double a, double b, double f) {
+  const fp::Extended x = fp::subtract(fp::from_double(a),
+                                      fp::multiply(fp::from_double(b), fp::from_double(f)));
+  return x.significand & 0x7FF;
+}
+
+// A reduce row of normal elements whose results lie where the update's roundings are hard to
+// call: the difference rounded to extended within a few units of a tie of the store to
+// double, or of a double (an exact result, or nearly), across the distances between a and
+// the product that the update treats apart (the product below a's last binade, of about a's
+// size, far below, or far above); a at the bottom and the top of its binade, where a step
+// crosses into the next one; a equal to the product or to its negation (+0 or twice a);
+// and a near the smallest and the largest normal double, where results become subnormal or
+// overflow (which ends the row).
+Row draw_hard_row(Draw& d, Op) {
+  Row r;
+  r.count = 30 + d.below(60);
+  r.stride = d.chance(2) ? 1 : 3;
+  const std::size_t span = (r.count - 1) * static_cast<std::size_t>(r.stride) + 1;
+  r.x.assign(span, 1.0);
+  r.y.assign(span, 1.0);
+  // Factors with few bits make short products, whose roundings tie more often.
+  const std::uint64_t factor_fractions[] = {0, 1ull << 51, 1ull << 50 | 1ull << 49, 1,
+                                            d.fraction(), d.bits()};
+  r.operand = make_double(d.chance(2), 1023 - 8 + static_cast<std::int32_t>(d.below(16)),
+                          factor_fractions[d.below(6)]);
+  const std::int32_t f_field = field_of(r.operand);
+  fp::select_engine(fp::Engine::software);
+  for (std::size_t k = 0; k < r.count; ++k) {
+    double& a = r.x[at(r, k)];
+    double& b = r.y[at(r, k)];
+    // The distance as the update counts it: a's field less the product's, plus one.
+    const std::int32_t distances[] = {1 + static_cast<std::int32_t>(d.below(52)),
+                                      -static_cast<std::int32_t>(d.below(62)),
+                                      53 + static_cast<std::int32_t>(d.below(18)),
+                                      static_cast<std::int32_t>(d.below(3)) - 1};
+    const std::int32_t distance = distances[d.below(4)];
+    const std::uint32_t kind = d.below(8);
+    std::int32_t a_field = 1023 - 20 + static_cast<std::int32_t>(d.below(40));
+    if (kind == 6) a_field = d.chance(2) ? 1 + static_cast<std::int32_t>(d.below(3))
+                                         : 2046 - static_cast<std::int32_t>(d.below(3));
+    const std::int32_t b_field = a_field - distance - f_field + 1022;
+    if (b_field < 1 || b_field > 2046) continue;
+    for (int tries = 0; tries < 200; ++tries) {
+      b = make_double(d.chance(2), b_field, d.chance(2) ? d.fraction() : d.bits());
+      std::uint64_t fraction = d.chance(2) ? d.fraction() : d.bits();
+      if (kind == 4) fraction = d.chance(2) ? d.below(3) : ~0ull - d.below(3);  // binade edges
+      a = make_double(d.chance(2), a_field, fraction);
+      if (kind == 5) {  // a equal to the product, or to its negation, when it is a double
+        a = fp::to_double(fp::multiply(fp::from_double(b), fp::from_double(r.operand)));
+        if (d.chance(2)) a = -a;
+        break;
+      }
+      if (kind >= 4) break;
+      // Keep drawing until the dropped bits are near a tie (400h) or near zero.
+      const std::uint64_t dropped = dropped_bits(a, b, r.operand);
+      const std::uint64_t off = std::min({dropped ^ 0x400, dropped, 0x800 - dropped});
+      if (off <= 12) break;
+    }
+  }
+  r.before = d.chance(4);
+  return r;
+}
+
+void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
   const std::uint64_t rows = env_number("MTXSOLVE_FP_ROWS", 20000);
   const std::uint64_t seed = env_number("MTXSOLVE_FP_SEED", 0x1332);
   for (const fp::Engine engine : engines()) {
     Draw d(seed);
     std::uint64_t failures = 0, stopped = 0;
     for (std::uint64_t i = 0; i < rows; ++i) {
-      const Row r = draw_row(d, op);
+      const Row r = draw(d, op);
       fp::select_engine(engine);
       const Outcome expected = element_wise(op, r);
       const Outcome got = row_operation(op, r);
@@ -250,13 +325,17 @@ void agree(Op op) {
     EXPECT_EQ(failures, 0u) << engine_name(engine) << ": " << failures << " of " << rows
                             << " rows differ (seed " << seed << ")";
     // The draw reaches both endings.
+    if (!both_endings) continue;
     EXPECT_GT(stopped, rows / 50) << engine_name(engine);
     EXPECT_LT(stopped, rows / 2) << engine_name(engine);
   }
   fp::select_engine(fp::Engine::coprocessor);
 }
 
-TEST(RowOperations, DivideRowIsTheElementWiseComposition) { agree(Op::divide); }
-TEST(RowOperations, ReduceRowIsTheElementWiseComposition) { agree(Op::reduce); }
+TEST(RowOperations, DivideRowIsTheElementWiseComposition) { agree(Op::divide, draw_row, true); }
+TEST(RowOperations, ReduceRowIsTheElementWiseComposition) { agree(Op::reduce, draw_row, true); }
+TEST(RowOperations, ReduceRowNearItsRoundingPoints) {
+  agree(Op::reduce, draw_hard_row, false);
+}
 
 }  // namespace
