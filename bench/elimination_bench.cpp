@@ -17,7 +17,9 @@ constexpr double updates = largest_n * (largest_n - 1.0) * (largest_n + 1.0);
 
 // A system with a dominant diagonal, the same every time: the significands come from a fixed
 // linear congruential sequence, off-diagonal entries in [1, 2), diagonal ones in [256, 512).
-void fill_system(solver::Matrix& a) {
+// With mixed, the off-diagonal entries also take either sign and a power of two from 2^-8
+// to 2^7, so that the updates meet products of every size against the elements.
+void fill_system(solver::Matrix& a, bool mixed = false) {
   constexpr std::uint64_t one = 0x3FF0'0000'0000'0000u;
   constexpr std::uint64_t two_to_the_8 = 0x4070'0000'0000'0000u;
   std::uint32_t state = 12345;
@@ -25,7 +27,12 @@ void fill_system(solver::Matrix& a) {
     for (int j = 1; j <= largest_n + 1; ++j) {
       state = state * 1664525u + 1013904223u;
       const std::uint64_t significand = static_cast<std::uint64_t>(state) << 20;
-      solver::store(a, i, j, std::bit_cast<double>((i == j ? two_to_the_8 : one) | significand));
+      std::uint64_t bits = (i == j ? two_to_the_8 : one) | significand;
+      if (mixed && i != j) {
+        const std::uint64_t scale = state & 15;  // the state's low bits: scale and sign
+        bits = (bits - (8ull << 52) + (scale << 52)) | (std::uint64_t{(state >> 4) & 1} << 63);
+      }
+      solver::store(a, i, j, std::bit_cast<double>(bits));
     }
 }
 
@@ -35,7 +42,7 @@ void count_updates(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void eliminate_largest(benchmark::State& state, fp::Engine engine) {
+void eliminate_largest(benchmark::State& state, fp::Engine engine, bool mixed) {
   if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) {
     state.SkipWithError("no coprocessor on this host");
     return;
@@ -45,7 +52,7 @@ void eliminate_largest(benchmark::State& state, fp::Engine engine) {
     state.PauseTiming();
     solver::Matrix a;
     solver::create_matrix(a, largest_n);
-    fill_system(a);
+    fill_system(a, mixed);
     state.ResumeTiming();
     solver::eliminate(a);
     benchmark::DoNotOptimize(solver::unknown(a, 1));
@@ -87,9 +94,13 @@ void plain_long_double(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(eliminate_largest, coprocessor, fp::Engine::coprocessor)
+BENCHMARK_CAPTURE(eliminate_largest, coprocessor, fp::Engine::coprocessor, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(eliminate_largest, software, fp::Engine::software)
+BENCHMARK_CAPTURE(eliminate_largest, software, fp::Engine::software, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate_largest, coprocessor_mixed, fp::Engine::coprocessor, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate_largest, software_mixed, fp::Engine::software, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_long_double)->Unit(benchmark::kMillisecond);
 
