@@ -183,7 +183,7 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
 // digits and the sign are handed back through `n` and `digits`.
 struct RadixDigits {
   std::uint32_t u = 0;
-  bool signed_ = false;
+  bool has_sign = false;
 };
 
 std::size_t scan_radix(const std::uint8_t* line, std::size_t at, Number& n, RadixDigits& r) {
@@ -194,7 +194,7 @@ std::size_t scan_radix(const std::uint8_t* line, std::size_t at, Number& n, Radi
     ++at;
   }
   if (classes[line[at]] == sign) {
-    r.signed_ = true;
+    r.has_sign = true;
     n.negative = line[at++] == '-';
   }
   std::uint64_t u = 0;
@@ -214,9 +214,9 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
   const std::uint32_t u = r.u;
   const std::uint32_t bits = n.negative ? 0u - u : u;
   std::int32_t value = static_cast<std::int32_t>(bits);
-  if (!r.signed_ && !ampersand_suffix && u < 65536) value = static_cast<std::int16_t>(u);
+  if (!r.has_sign && !ampersand_suffix && u < 65536) value = static_cast<std::int16_t>(u);
   n.whole_value = value;
-  n.whole = !(!r.signed_ && u >= 0x80000000u) && !(n.negative && u > 0x80000000u);
+  n.whole = !(!r.has_sign && u >= 0x80000000u) && !(n.negative && u > 0x80000000u);
   n.is_short = n.whole && value >= INT16_MIN && value <= INT16_MAX;
 }
 
