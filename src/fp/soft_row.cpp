@@ -64,7 +64,9 @@ struct RowFactor {
   std::int32_t distance;
   std::uint64_t sign;          // bit 63 alone
   std::uint64_t sign_flipped;  // the same, flipped
-  bool finite;                 // neither infinite nor a NaN
+  // The magnitude bits of b for which the product is a zero: 0 for a finite factor, and for
+  // an infinite or NaN one a value that masked magnitude bits never take.
+  std::uint64_t zero_product;
 };
 
 inline RowFactor row_factor(std::uint64_t f_bits) {
@@ -72,7 +74,7 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
   return RowFactor{(f_bits << 11) | integer_bit,
                    normal_double(f_bits) ? 1022 - double_field(f_bits) : never,
                    f_bits & ~double_magnitude, ~f_bits & ~double_magnitude,
-                   !double_special(f_bits)};
+                   double_special(f_bits) ? ~double_magnitude : 0};
 }
 
 // What update_estimate found.
@@ -143,8 +145,11 @@ enum class Estimate { inexact, exact, undecided };
   // How far a's leading bit is above the product's, less one: the product of two
   // significands in [1, 2) is in [1, 4).
   const std::int32_t distance = a_field - b_field + f.distance;
-  if (static_cast<std::uint32_t>(distance - 1) < 52)
-    return small_update(a_bits, b_bits, f, distance, bits);
+  if (static_cast<std::uint32_t>(distance - 1) < 52) {
+    const Estimate small = small_update(a_bits, b_bits, f, distance, bits);
+    if (small != Estimate::undecided) return small;
+    // Mostly a result out of a's binade, which the window below settles.
+  }
   if (distance >= negligible) {
     // The difference, rounded to extended or not, is within 2^-8 units of a and not a
     // itself (the product is not zero), even where it falls into the binade below, whose
@@ -190,37 +195,6 @@ enum class Estimate { inexact, exact, undecided };
   bits = ((a_bits ^ total.hi) & ~double_magnitude) |
          ((static_cast<std::uint64_t>(field - 1) << 52) + (((top >> 10) + 1) >> 1));
   return Estimate::inexact;
-}
-
-// The elements k, k + 1, ... of reduce_row as far as update_estimate settles them or the
-// product is a zero that leaves a finite a as it is (the sign of a zero a aside); returns the
-// index of the first one it leaves (or count), and tells whether it estimated any (each such
-// element is inexact). A loop without calls, so that its values stay in registers.
-[[gnu::noinline]] std::size_t estimated_run(double* x, const double* y, std::ptrdiff_t stride,
-                                            std::size_t k, std::size_t count,
-                                            const RowFactor& f, bool& estimated) {
-  const auto start = static_cast<std::ptrdiff_t>(k) * stride;
-  double* at = x + start;
-  const double* from = y + start;
-  bool any = false;
-  for (; k < count; ++k, at += stride, from += stride) {
-    const auto a_bits = std::bit_cast<std::uint64_t>(*at);
-    const auto b_bits = std::bit_cast<std::uint64_t>(*from);
-    if (double_zero(b_bits) && f.finite) {
-      // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
-      // runs of these.)
-      if (double_special(a_bits)) break;
-      if (a_bits == ~double_magnitude && (b_bits ^ f.sign) != 0) *at = 0.0;
-      continue;
-    }
-    std::uint64_t bits = 0;
-    const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
-    if (estimate == Estimate::undecided) break;
-    any |= estimate == Estimate::inexact;
-    *at = std::bit_cast<double>(bits);
-  }
-  estimated |= any;
-  return k;
 }
 
 // One element by the composition itself, with its own flags told apart from the others.
@@ -319,14 +293,26 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   const auto f_bits = std::bit_cast<std::uint64_t>(factor);
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
-  bool estimated = false;
+  bool estimated = false;  // an element was settled by its estimate, and is inexact
   std::size_t k = 0;
-  while (k < count) {
-    k = estimated_run(x, y, stride, k, count, f, estimated);
-    if (k == count) break;
-    const auto at = static_cast<std::ptrdiff_t>(k) * stride;
-    if (!update_element(x[at], std::bit_cast<std::uint64_t>(y[at]), f_bits, raised)) break;
-    ++k;
+  const double* from = y;
+  for (double* at = x; k < count; ++k, at += stride, from += stride) {
+    const auto a_bits = std::bit_cast<std::uint64_t>(*at);
+    const auto b_bits = std::bit_cast<std::uint64_t>(*from);
+    if ((b_bits & double_magnitude) == f.zero_product && !double_special(a_bits)) {
+      // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
+      // runs of these.)
+      if (a_bits == ~double_magnitude && (b_bits ^ f.sign) != 0) *at = 0.0;
+      continue;
+    }
+    std::uint64_t bits = 0;
+    const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
+    if (estimate != Estimate::undecided) [[likely]] {
+      estimated |= estimate == Estimate::inexact;
+      *at = std::bit_cast<double>(bits);
+    } else if (!update_element(*at, b_bits, f_bits, raised)) {
+      break;
+    }
   }
   raise_flags(raised | (estimated ? inexact : 0));
   return k;
