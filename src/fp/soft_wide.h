@@ -49,31 +49,15 @@ inline Wide shift_right_sticky(Wide v, std::uint32_t count) {
   return Wide{0, (v.hi | v.lo) != 0 ? 1u : 0u};
 }
 
-#if defined(__SIZEOF_INT128__) && !defined(MTXSOLVE_PORTABLE_WIDE)
-__extension__ using Unsigned128 = unsigned __int128;
-inline Unsigned128 to_unsigned128(Wide v) { return (Unsigned128{v.hi} << 64) | v.lo; }
-inline Wide from_unsigned128(Unsigned128 v) {
-  return Wide{static_cast<std::uint64_t>(v >> 64), static_cast<std::uint64_t>(v)};
-}
-#endif
-
 // Shifts hi:lo left by count bits, 0 <= count < 128 (below 64 without a branch).
 inline Wide shift_left(Wide v, std::uint32_t count) {
-#if defined(__SIZEOF_INT128__) && !defined(MTXSOLVE_PORTABLE_WIDE)
-  if (count < 64) return from_unsigned128(to_unsigned128(v) << (count & 63));
-#else
   if (count < 64) return Wide{(v.hi << count) | ((v.lo >> 1) >> (63 - count)), v.lo << count};
-#endif
   return Wide{v.lo << (count - 64), 0};
 }
 
 // Shifts hi:lo right by count bits, 0 <= count < 64; the bits shifted out are lost.
 inline Wide shift_right(Wide v, std::uint32_t count) {
-#if defined(__SIZEOF_INT128__) && !defined(MTXSOLVE_PORTABLE_WIDE)
-  return from_unsigned128(to_unsigned128(v) >> (count & 63));
-#else
   return Wide{v.hi >> count, (v.lo >> count) | ((v.hi << 1) << (63 - count))};
-#endif
 }
 
 inline std::uint32_t leading_zeros(Wide v) {
