@@ -3,8 +3,9 @@
 // in a local value and raised once at the end; the ranges make two of the composition's
 // roundings simple: the product, sum or quotient of doubles is always a normal extended
 // value, so only the store to double can overflow or be tiny. An element with an infinity or
-// a NaN runs the composition itself. The update of normal doubles first tries a short
-// estimate (update_estimate), which settles nearly every element of an elimination.
+// a NaN runs the composition itself. The update of normal doubles first tries estimates
+// (update_estimate: a step in a's own bits, or one 128-bit window), which settle nearly every
+// element of an elimination and give way to the exact steps wherever they cannot be sure.
 #include <bit>
 
 #include "fp/operations.h"
@@ -80,19 +81,20 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
 // What update_estimate found.
 enum class Estimate { inexact, exact, undecided };
 
-// The update a - b x f of normal doubles where the product is below half of a's last binade
-// (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of a's
-// last place the product is k, whose whole part K and the first 12 bits g of whose fraction
-// are bits of the high half of the exact product (shifted down by 11 + distance, and by 12
-// less); the result, while it stays in a's binade, is a's bits plus or minus K, and one more
-// where the fraction is above one half. The composition differs from the exact difference
-// by its roundings: the product's to extended by at most 2^-12 units (its last place is at
-// most 2^-11 units) and the difference's to extended by 2^-12 (2^-11 being its last place in
-// a's binade). Its fraction is thus within (g - 2) / 4096 .. (g + 3) / 4096, and it rounds
-// the same way unless g is within 4 of a tie or of a whole unit (the result would be exact
-// or near it). A result whose fraction bits would leave 1 .. 2^52 - 1 (a carry into the next
-// binade, a borrow from a's leading bit, or a's binade's bottom, below which the units
-// halve) is undecided too. A kept result is inexact, in a's binade: never tiny nor too large.
+// The update a - b x f of normal doubles where the product is below the bottom of a's binade
+// (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of
+// a's last place the product is k, below 2^(53 - distance); its whole part K and the first
+// 12 bits g of its fraction are bits of the high half of the exact product, shifted down by
+// 11 + distance and by 12 less. While the result stays in a's binade, it is a's bits plus or
+// minus K, and one more where the fraction is above one half. The composition differs from
+// the exact difference by its roundings: the product's to extended by at most 2^-12 units
+// (its last place is at most 2^-11 units), the difference's to extended by 2^-12 (2^-11
+// being its last place in a's binade). Its fraction is thus within (g - 2) / 4096 ..
+// (g + 3) / 4096, and it rounds the same way unless g is within 4 of a tie or of a whole
+// unit (the result would be exact or near it). A result whose fraction bits would leave
+// 1 .. 2^52 - 1 (a carry into the next binade, a borrow from a's leading bit, or a's
+// binade's bottom, below which the units halve) is undecided too. A kept result is inexact,
+// in a's binade: never tiny nor too large.
 [[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
                                                     const RowFactor& f, std::int32_t distance,
                                                     std::uint64_t& bits) {
@@ -102,7 +104,8 @@ enum class Estimate { inexact, exact, undecided };
   const std::uint64_t g = (high >> (down - 12)) & 0xFFF;
   const std::uint64_t step = (high >> down) + (g >> 11);
   // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
-  const auto away = static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
+  const auto away = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
   if (((g + 4) & 0x7FF) < 8 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
@@ -125,9 +128,10 @@ enum class Estimate { inexact, exact, undecided };
 // 64 bits. The store to double then rounds both the same way unless those bits are within 3
 // units of a tie or of a double (the result would be exact or near it).
 //
-// Such elements, cancellations beyond one bit, distances beyond 61 and results that could be
-// subnormal or overflow are undecided, for the exact steps; an exact cancellation (+0) is
-// told apart. A kept result other than that is inexact, and never tiny nor too large.
+// Such elements, cancellations beyond one bit, a more than 61 binades below the product and
+// results that could be subnormal or overflow are undecided, for the exact steps; an exact
+// cancellation (+0) is told apart. A kept result other than that is inexact, and never tiny
+// nor too large.
 [[gnu::always_inline]] inline Estimate update_estimate(std::uint64_t a_bits,
                                                        std::uint64_t b_bits,
                                                        const RowFactor& f,
@@ -183,7 +187,8 @@ enum class Estimate { inexact, exact, undecided };
   // The leading bit at 126 (an addition's carry), 125 or 124, moved to 127: by the bits
   // above 123, 1 to 7, the shift is 3, 2, 2, 1, 1, 1, 1 (a table in one constant, not a
   // branch).
-  const auto shift = static_cast<std::uint32_t>((0x1111'2230u >> ((magnitude.hi >> 60) * 4)) & 0xF);
+  const auto shift =
+      static_cast<std::uint32_t>((0x1111'2230u >> ((magnitude.hi >> 60) * 4)) & 0xF);
   const std::uint64_t top = shift_left(magnitude, shift).hi;
   const std::uint64_t below = top & 0x7FF;  // what the store to double drops
   if (((below + 3) & 0x3FF) < 6) return Estimate::undecided;
