@@ -34,18 +34,6 @@ inline constexpr std::uint64_t integer_bit = 1ULL << 63;
 // apart).
 constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_mask - 1; }
 
-// The 128-bit product, in one instruction where the compiler has a 128-bit type (through
-// which it keeps the halves in registers), else by multiply_wide.
-[[gnu::always_inline]] inline detail::soft::Wide full_product(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ using U128 = unsigned __int128;
-  const U128 p = static_cast<U128>(a) * b;
-  return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
-  return detail::soft::multiply_wide(a, b);
-#endif
-}
-
 // The product of two normal values, when it is normal too: the exact product rounded to 64
 // bits, to nearest with ties to even, its inexact flag added to raised. False, with nothing
 // changed, in any other case.
@@ -56,7 +44,7 @@ constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_m
       ((x.significand & b.significand) & integer_bit) == 0) {
     return false;
   }
-  const detail::soft::Wide exact = full_product(x.significand, b.significand);  // >= 2^126
+  const detail::soft::Wide exact = detail::soft::multiply_wide(x.significand, b.significand);  // >= 2^126
   const std::uint64_t headroom = 1 - (exact.hi >> 63);  // 1 when below 2^127: one bit left
   const std::uint64_t hi = (exact.hi << headroom) | ((exact.lo >> 63) & headroom);
   const std::uint64_t lo = exact.lo << headroom;
