@@ -65,9 +65,10 @@ struct RowFactor {
   std::int32_t distance;
   std::uint64_t sign;          // bit 63 alone
   std::uint64_t sign_flipped;  // the same, flipped
-  // The magnitude bits of b for which the product is a zero: 0 for a finite factor, and for
-  // an infinite or NaN one a value that masked magnitude bits never take.
-  std::uint64_t zero_product;
+  // The product is a zero where b's magnitude bits are below this: 1 (b a zero) for a
+  // finite factor other than zero, the exponent field's bits (b finite) for a zero, and 0
+  // (never) for an infinity or a NaN.
+  std::uint64_t zero_product_below;
 };
 
 inline RowFactor row_factor(std::uint64_t f_bits) {
@@ -75,7 +76,9 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
   return RowFactor{(f_bits << 11) | integer_bit,
                    normal_double(f_bits) ? 1022 - double_field(f_bits) : never,
                    f_bits & ~double_magnitude, ~f_bits & ~double_magnitude,
-                   double_special(f_bits) ? ~double_magnitude : 0};
+                   double_special(f_bits) ? 0
+                   : double_zero(f_bits)  ? double_exponent_field
+                                          : 1};
 }
 
 // What update_estimate found.
@@ -304,10 +307,11 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   for (double* at = x; k < count; ++k, at += stride, from += stride) {
     const auto a_bits = std::bit_cast<std::uint64_t>(*at);
     const auto b_bits = std::bit_cast<std::uint64_t>(*from);
-    if ((b_bits & double_magnitude) == f.zero_product && !double_special(a_bits)) {
+    if ((b_bits & double_magnitude) < f.zero_product_below && !double_special(a_bits)) {
       // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
-      // runs of these.)
-      if (a_bits == ~double_magnitude && (b_bits ^ f.sign) != 0) *at = 0.0;
+      // runs of these, and a zero factor a whole row.)
+      if (a_bits == ~double_magnitude && ((b_bits ^ f.sign) & ~double_magnitude) != 0)
+        *at = 0.0;
       continue;
     }
     std::uint64_t bits = 0;
