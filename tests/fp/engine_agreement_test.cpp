@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fp/extended.h"
+#include "random_draw.h"
 #include "fp/operations.h"
 
 namespace {
@@ -22,18 +23,9 @@ namespace {
 using fp::Extended;
 using fp::detail::Operations;
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
-}
-
-class Draw {
+class Draw : public fp_test::RandomDraw {
  public:
-  explicit Draw(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t bits() { return random_(); }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
-  bool chance(std::uint32_t one_in) { return below(one_in) == 0; }
+  using RandomDraw::RandomDraw;
 
   // A significand with the patterns that rounding finds hard: runs of ones or zeros at
   // either end, a lone bit, ties at the double, single and 64-bit rounding points.
@@ -135,9 +127,6 @@ class Draw {
     if (chance(16)) v &= 1u << 31 | 0xFFu << 23;
     return std::bit_cast<float>(v);
   }
-
- private:
-  std::mt19937_64 random_;
 };
 
 std::string hex(Extended v) {
@@ -209,8 +198,8 @@ class EngineAgreement : public ::testing::Test {
   template <typename Make, typename Call>
   void agree(const char* kind, Make make, Call call) {
     const Operations& x87_table = *coprocessor_table();
-    const std::uint64_t cases = env_number("MTXSOLVE_FP_CASES", 1000000);
-    const std::uint64_t seed = env_number("MTXSOLVE_FP_SEED", 0x1332);
+    const std::uint64_t cases = fp_test::env_number("MTXSOLVE_FP_CASES", 1000000);
+    const std::uint64_t seed = fp_test::env_number("MTXSOLVE_FP_SEED", 0x1332);
     Draw draw(seed);
     std::uint64_t failures = 0;
     for (std::uint64_t i = 0; i < cases; ++i) {

@@ -19,23 +19,15 @@
 #include <vector>
 
 #include "fp/extended.h"
+#include "random_draw.h"
 
 namespace {
 
 constexpr fp::Flags stop_flags = fp::invalid | fp::division_by_zero | fp::overflow;
 
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
-}
-
-class Draw {
+class Draw : public fp_test::RandomDraw {
  public:
-  explicit Draw(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t bits() { return random_(); }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
-  bool chance(std::uint32_t one_in) { return below(one_in) == 0; }
+  using RandomDraw::RandomDraw;
 
   // 52 fraction bits with the patterns rounding finds hard: runs of ones or zeros, a lone
   // bit, and bits that put a product or quotient near a tie.
@@ -94,9 +86,6 @@ class Draw {
       default: return 1 + below(16);
     }
   }
-
- private:
-  std::mt19937_64 random_;
 };
 
 std::vector<fp::Engine> engines() {
@@ -302,8 +291,8 @@ Row draw_hard_row(Draw& d, Op) {
 }
 
 void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
-  const std::uint64_t rows = env_number("MTXSOLVE_FP_ROWS", 20000);
-  const std::uint64_t seed = env_number("MTXSOLVE_FP_SEED", 0x1332);
+  const std::uint64_t rows = fp_test::env_number("MTXSOLVE_FP_ROWS", 20000);
+  const std::uint64_t seed = fp_test::env_number("MTXSOLVE_FP_SEED", 0x1332);
   for (const fp::Engine engine : engines()) {
     Draw d(seed);
     std::uint64_t failures = 0, stopped = 0;
