@@ -19,16 +19,17 @@
 #include <cstdint>
 
 #include "fp/extended.h"
+#include "fp/soft_float.h"
 #include "fp/soft_wide.h"
 
 namespace fp {
 
 namespace quiet_detail {
 
-inline constexpr std::uint32_t exponent_mask = 0x7FFF;
-inline constexpr std::uint32_t sign_bit = 0x8000;
-inline constexpr std::int32_t bias = 16383;
-inline constexpr std::uint64_t integer_bit = 1ULL << 63;
+using detail::soft::bias;
+using detail::soft::exponent_mask;
+using detail::soft::integer_bit;
+using detail::soft::sign_bit;
 
 // The exponent field of a normal value: neither 0 nor all ones (the integer bit is tested
 // apart).
