@@ -100,16 +100,22 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
   std::int64_t shift = 0;
   bool digit_seen = false;
   bool point_seen = false;
+  // One mantissa digit: the first 18 significant digits form m. Before the point a digit
+  // past them moves the point one place right; after it, a digit kept moves it left.
+  const auto take_digit = [&](unsigned d, bool after_point) {
+    digit_seen = true;
+    if (count < significant_digits) {
+      m = m * 10 + d;
+      count += m != 0 ? 1 : 0;
+      if (after_point) --shift;
+    } else if (!after_point) {
+      ++shift;
+    }
+  };
   for (;; ++at) {
     const unsigned d = digit_value(line[at]);
     if (d < 10) {
-      digit_seen = true;
-      if (count < significant_digits) {
-        m = m * 10 + d;
-        count += m != 0 ? 1 : 0;
-      } else {
-        ++shift;
-      }
+      take_digit(d, false);
       continue;
     }
     const Class k = classes[line[at]];
@@ -124,12 +130,7 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
     for (;; ++at) {
       const unsigned d = digit_value(line[at]);
       if (d < 10) {
-        digit_seen = true;
-        if (count < significant_digits) {
-          m = m * 10 + d;
-          count += m != 0 ? 1 : 0;
-          --shift;
-        }
+        take_digit(d, true);
         continue;
       }
       const Class k = classes[line[at]];
