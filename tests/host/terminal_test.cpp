@@ -31,6 +31,17 @@ struct TerminalTest : testing::Test {
   termios found{};
 };
 
+// A terminal taken over on the pty with a video attached and its first frame drawn.
+struct ShownTerminal {
+  explicit ShownTerminal(int fd) : terminal(fd, fd), video(terminal) {
+    terminal.take_over();
+    terminal.attach(video);
+    terminal.before_block();
+  }
+  host::Terminal terminal;
+  host::Video video;
+};
+
 TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
   {
     host::Terminal terminal(pty.slave, pty.slave);
@@ -73,11 +84,8 @@ TEST_F(TerminalTest, EndingSignalsRestoreAndEndWithThatSignal) {
 }
 
 TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
-  host::Terminal terminal(pty.slave, pty.slave);
-  terminal.take_over();
-  host::Video video(terminal);
-  terminal.attach(video);
-  terminal.before_block();
+  ShownTerminal shown(pty.slave);
+  host::Terminal& terminal = shown.terminal;
   pty.drain();
   pty.resize(10, 40);
   raise(SIGWINCH);  // the pty is not the test's controlling terminal: send it ourselves
@@ -93,11 +101,8 @@ TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
 }
 
 TEST_F(TerminalTest, ContinueTakesRawModeAgainAndRepaints) {
-  host::Terminal terminal(pty.slave, pty.slave);
-  terminal.take_over();
-  host::Video video(terminal);
-  terminal.attach(video);
-  terminal.before_block();
+  ShownTerminal shown(pty.slave);
+  host::Terminal& terminal = shown.terminal;
   pty.drain();
   tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
   raise(SIGCONT);
@@ -112,11 +117,8 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setpgid(0, 0);  // a group of its own with a parent outside: stops are not discarded
-    host::Terminal terminal(pty.slave, pty.slave);
-    terminal.take_over();
-    host::Video video(terminal);
-    terminal.attach(video);
-    terminal.before_block();
+    ShownTerminal shown(pty.slave);
+    host::Terminal& terminal = shown.terminal;
     raise(SIGTSTP);
     // Continued: the next chance repaints in raw mode.
     terminal.before_block();
