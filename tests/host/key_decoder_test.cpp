@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/pipe.h"
 #include "host/terminal_keys.h"
 
 namespace {
@@ -236,34 +237,13 @@ struct FakeEvents final : host::TerminalEvents {
   }
 };
 
-struct Pipe {
-  int read_end = -1, write_end = -1;
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    read_end = fds[0];
-    write_end = fds[1];
-  }
-  ~Pipe() {
-    close_write();
-    ::close(read_end);
-  }
-  void send(const std::string& s) const {
-    EXPECT_EQ(::write(write_end, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-  }
-  void close_write() {
-    if (write_end >= 0) ::close(write_end);
-    write_end = -1;
-  }
-};
-
 bool readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) == 1;
 }
 
 TEST(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   keys.send("ab\x1b[A");
@@ -277,7 +257,7 @@ TEST(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
 }
 
 TEST(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   events.on_block = [&](int) {
@@ -291,7 +271,7 @@ TEST(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
 }
 
 TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   struct sigaction quiet {
@@ -312,7 +292,7 @@ TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
 }
 
 TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   const auto start = std::chrono::steady_clock::now();
@@ -326,7 +306,7 @@ TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
 }
 
 TEST(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events, /*escape_timeout=*/60'000);
   keys.send("\x1b");
@@ -340,7 +320,7 @@ TEST(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
 }
 
 TEST(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
-  Pipe keys, wake;
+  test::Pipe keys, wake;
   FakeEvents events;
   events.wake = wake.read_end;
   events.on_block = [&](int call) {
@@ -357,7 +337,7 @@ TEST(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
 }
 
 TEST(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   keys.send("abc");
@@ -371,7 +351,7 @@ TEST(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
 }
 
 TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   std::string text;
@@ -385,7 +365,7 @@ TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
 
 // Reads the keys sent before the end of input, then waits once more: that must not return.
 [[noreturn]] void read_past_end_of_pipe() {
-  Pipe keys;
+  test::Pipe keys;
   FakeEvents events;
   host::TerminalKeys source(keys.read_end, events);
   keys.send("q\x1b");

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/pipe.h"
+
 namespace test {
 
 struct Pty {
@@ -35,17 +37,7 @@ struct Pty {
     ioctl(master, TIOCSWINSZ, &ws);
   }
   // Everything the program wrote that arrives within a short quiet spell.
-  std::string drain() const {
-    std::string out;
-    char buffer[4096];
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 100) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
+  std::string drain() const { return read_until_quiet(master, 100); }
   termios modes() const {
     termios t{};
     tcgetattr(slave, &t);

@@ -9,33 +9,6 @@
 
 namespace {
 
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      read_end = fds[0];
-      write_end = fds[1];
-    }
-  }
-  ~Pipe() {
-    for (int fd : {read_end, write_end})
-      if (fd >= 0) close(fd);
-  }
-  std::string available() const {
-    std::string out;
-    char buffer[4096];
-    pollfd p{read_end, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) {
-      const ssize_t n = read(read_end, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  int read_end = -1;
-  int write_end = -1;
-};
-
 // A file holding text, opened for reading.
 int file_with(const std::string& text) {
   FILE* f = std::tmpfile();
@@ -57,7 +30,7 @@ struct StandardHandlesTest : testing::Test {
 };
 
 TEST_F(StandardHandlesTest, RedirectedOutputIsGatheredAndFlushedWhole) {
-  Pipe out;
+  test::Pipe out;
   host::StandardHandles h(video, out.read_end, out.write_end);
   EXPECT_FALSE(h.output_is_console());
   write_text(h, "A 1  =  ? ");
@@ -73,7 +46,7 @@ TEST_F(StandardHandlesTest, RedirectedOutputIsGatheredAndFlushedWhole) {
 }
 
 TEST_F(StandardHandlesTest, ReadingInputFlushesOutputFirstAndEndsWithEndOfInput) {
-  Pipe out;
+  test::Pipe out;
   const int in = file_with("7\r\n");
   {
     host::StandardHandles h(video, in, out.write_end);
