@@ -36,6 +36,7 @@ int main() {
   host::Video video(terminal);
   host::StandardHandles handles(video);
   terminal.attach(video, &handles);
+  handles.set_events(&terminal);  // a wait on redirected input shows the screen first
 
   // Keys come from the terminal only when standard input is the terminal; otherwise the
   // typed input is read from standard input and no key is ever pressed.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/input_wait.h"
+
 namespace host {
 
 StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
@@ -26,6 +28,9 @@ int StandardHandles::read_byte() {
   if (input_next_ < input_end_) return input_[input_next_++];
   flush();
   for (;;) {
+    // Only a read that would block shows the screen first: input already there (a file, a
+    // fast pipe) costs no frame.
+    while (!readable_now(input_fd_)) block_for_input(input_fd_, events_, -1);
     const ssize_t n = read(input_fd_, input_.data(), input_.size());
     if (n > 0) {
       input_next_ = 1;
@@ -33,11 +38,8 @@ int StandardHandles::read_byte() {
       return input_[0];
     }
     if (n == 0) return end_of_input;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a descriptor left non-blocking
-      pollfd p{input_fd_, POLLIN, 0};
-      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-    }
+    // EAGAIN: a descriptor left non-blocking whose bytes another reader took; wait again.
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     return read_error;
   }
 }

@@ -9,8 +9,12 @@
 // errors are not examined (SIGPIPE is ignored by start-up).
 //
 // Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
-// time. At the end, input read ahead but not used is given back where the descriptor can
-// seek (a file), so whatever reads the file next starts where the program stopped.
+// time. When the next read would block (a slow pipe, a producer still computing), the
+// terminal that shows the screen, if any, gets before_block first, so the screen shows
+// while the program waits, and its wake descriptor ends the block for a repaint after a
+// resize or a continue; while input is already there nothing is presented. At the end,
+// input read ahead but not used is given back where the descriptor can seek (a file), so
+// whatever reads the file next starts where the program stopped.
 #pragma once
 
 #include <array>
@@ -18,6 +22,7 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "host/terminal_events.h"
 #include "host/video.h"
 
 namespace host {
@@ -36,6 +41,8 @@ class StandardHandles final : public Handles {
   // (interrupted reads are retried).
   int read_byte() override;
   void write(const std::uint8_t* bytes, std::size_t count) override;
+  // The terminal told before a read of standard input blocks (null: none, the default).
+  void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered. Errors are ignored.
   void flush();
 
@@ -45,6 +52,7 @@ class StandardHandles final : public Handles {
   int output_fd_;
   bool input_console_;
   bool output_console_;
+  TerminalEvents* events_ = nullptr;
   std::array<std::uint8_t, 4096> input_{};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;

@@ -1,6 +1,5 @@
 #include "host/terminal_keys.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,22 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/input_wait.h"
+
 namespace host {
-
-namespace {
-
-// Whether the descriptor has something for read(): bytes, end of file or an error.
-// Never blocks.
-bool readable_now(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    const int r = ::poll(&p, 1, 0);
-    if (r >= 0) return r > 0;
-    if (errno != EINTR) return true;  // let read() report the failure
-  }
-}
-
-}  // namespace
 
 bool TerminalKeys::check() {
   pump();
@@ -57,13 +43,9 @@ bool TerminalKeys::wait(int timeout_ms) {
       block = block < 0 ? esc : std::min(block, esc);
     }
     if (block == 0) return false;
-
-    events_.before_block();
-    std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {events_.wake_fd(), POLLIN, 0}}};
-    const nfds_t n = fds[1].fd >= 0 ? 2 : 1;
-    // EINTR (a signal) and the wake descriptor both just go round again: the next pump and
-    // before_block see to them, and the deadline is measured from the start.
-    ::poll(fds.data(), n, block);
+    // A signal or the wake descriptor just goes round again; the deadline is measured from
+    // the start.
+    block_for_input(fd_, &events_, block);
   }
 }
 

@@ -438,9 +438,45 @@ def input_redirected(term):
     term.wait_screen(s, results_screen([" 1", " 3"]), what="input redirected, final screen")
 
 
+def open_producer(term, fifo):
+    """The writing end of a named pipe, once the program's shell has opened it for reading."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:  # ENXIO: no reader yet
+            if time.monotonic() > deadline:
+                raise Failure(f"the program did not open its input pipe within {TIMEOUT:.0f} s")
+            time.sleep(POLL)
+
+
+def input_from_a_slow_pipe(term):
+    """Standard input a pipe whose producer has not written yet: the title and the prompt for N
+    show while the program waits, and each later entry's prompt shows before the next comes."""
+    fifo = os.path.join(term.workdir, "slow_input")
+    os.mkfifo(fifo)
+    s = term.start(redirect=f"< '{fifo}'")
+    producer = open_producer(term, fifo)
+    try:
+        term.wait_screen(s, title_screen(), cursor=(44, 20),
+                         what="title and N prompt while the pipe is empty")
+        os.write(producer, b"2\n")
+        after_n = dict(TITLE_ROWS)
+        after_n[20] += " 2"
+        term.wait_screen(s, screen(after_n, r23=INDENT + "A  1  1   =  ?"), cursor=(30, 23),
+                         what="first coefficient prompt while the pipe is empty again")
+        os.write(producer, b"2\n1\n5\n1\n3\n10\n")
+        term.wait_screen(s, results_screen([" 1", " 3"]), what="results while the pipe is open")
+        if not term.still_running(s):
+            raise Failure("the program ended before the end of its input")
+    finally:
+        os.close(producer)
+    term.check_ending(s, "slow pipe, ended by the end of its input")
+
+
 SCENARIOS = [title_and_coefficient_prompt, zero_diagonal, no_unknowns, eleven_unknowns_scroll,
              rejected_n, key_line_and_break, height_24, pasted_system, output_redirected,
-             input_redirected]
+             input_redirected, input_from_a_slow_pipe]
 
 
 def main():

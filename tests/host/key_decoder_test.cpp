@@ -11,11 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/fake_events.h"
 #include "host/pipe.h"
 #include "host/terminal_keys.h"
 
@@ -225,17 +225,7 @@ TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
 
 // --- TerminalKeys over a pipe and over a pseudo-terminal ---
 
-// Records the calls; may run a step on a given call.
-struct FakeEvents final : host::TerminalEvents {
-  int wake = -1;
-  int calls = 0;
-  std::function<void(int)> on_block;
-  int wake_fd() const override { return wake; }
-  void before_block() override {
-    ++calls;
-    if (on_block) on_block(calls);
-  }
-};
+using test::FakeEvents;
 
 bool readable(int fd) {
   pollfd p{fd, POLLIN, 0};

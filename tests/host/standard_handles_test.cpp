@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "host/fake_events.h"
 #include "host/pty.h"
 
 namespace {
@@ -23,6 +25,27 @@ int file_with(const std::string& text) {
 void write_text(host::Handles& h, const std::string& text) {
   h.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
+
+// Sends "z" into a pipe unless the test is over within 5 s, so that a wait which is never
+// ended fails the test instead of hanging it.
+class LateByte {
+ public:
+  explicit LateByte(const test::Pipe& in)
+      : thread_([this, &in] {
+          pollfd p{done_.read_end, POLLIN, 0};
+          if (poll(&p, 1, 5000) == 0) in.send("z");
+        }) {}
+  ~LateByte() {
+    done_.send("d");
+    thread_.join();
+  }
+  LateByte(const LateByte&) = delete;
+  LateByte& operator=(const LateByte&) = delete;
+
+ private:
+  test::Pipe done_;
+  std::thread thread_;
+};
 
 struct StandardHandlesTest : testing::Test {
   host::NullPresenter presenter;
@@ -60,6 +83,66 @@ TEST_F(StandardHandlesTest, ReadingInputFlushesOutputFirstAndEndsWithEndOfInput)
     EXPECT_EQ(h.read_byte(), host::end_of_input);
   }
   close(in);
+}
+
+TEST_F(StandardHandlesTest, InputAlreadyThereIsReadWithoutPresenting) {
+  const int file = file_with("2\r\n1\r\n");
+  test::Pipe pipe;
+  pipe.send("2\n1\n");
+  pipe.close_write();
+  for (const int in : {file, pipe.read_end}) {
+    test::FakeEvents events;
+    host::StandardHandles h(video, in, 1);
+    h.set_events(&events);
+    int bytes = 0;
+    while (h.read_byte() >= 0) ++bytes;
+    EXPECT_EQ(bytes, in == file ? 6 : 4);
+    EXPECT_EQ(events.calls, 0) << "no frame while input is waiting, nor at its end";
+  }
+  close(file);
+}
+
+TEST_F(StandardHandlesTest, ReadThatWouldBlockShowsEverythingWrittenFirst) {
+  test::Pipe in;
+  test::Pipe out;
+  test::FakeEvents events;
+  host::StandardHandles h(video, in.read_end, out.write_end);
+  h.set_events(&events);
+  write_text(h, "NUMBER OF UNKNOWNS ( N ) = ? ");
+  events.on_block = [&](int call) {
+    if (call == 1) {
+      EXPECT_EQ(out.available(), "NUMBER OF UNKNOWNS ( N ) = ? ") << "flushed before the block";
+      in.send("2\n");
+    } else {
+      in.close_write();
+    }
+  };
+  const LateByte late(in);
+  ASSERT_EQ(h.read_byte(), '2');
+  EXPECT_EQ(h.read_byte(), '\n');
+  EXPECT_EQ(events.calls, 1) << "the bytes of one arrival cost one frame";
+  EXPECT_EQ(h.read_byte(), host::end_of_input);
+  EXPECT_EQ(events.calls, 2);
+}
+
+TEST_F(StandardHandlesTest, WakeDuringABlockedReadGivesTheTerminalItsChanceAgain) {
+  test::Pipe in;
+  test::Pipe wake;
+  test::FakeEvents events;
+  events.wake = wake.read_end;
+  events.on_block = [&](int call) {
+    if (call == 1) {
+      wake.send("w");  // a resize arrives while the read waits
+    } else {
+      EXPECT_EQ(wake.available(), "w");
+      in.send("x");
+    }
+  };
+  host::StandardHandles h(video, in.read_end, 1);
+  h.set_events(&events);
+  const LateByte late(in);
+  EXPECT_EQ(h.read_byte(), 'x');
+  EXPECT_EQ(events.calls, 2);
 }
 
 TEST_F(StandardHandlesTest, UnusedInputIsGivenBackToTheFile) {
