@@ -9,8 +9,9 @@
 // errors are not examined (SIGPIPE is ignored by start-up).
 //
 // Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
-// time. At the end, input read ahead but not used is given back where the descriptor can
-// seek (a file), so whatever reads the file next starts where the program stopped.
+// time. One UTF-8 byte-order mark at the very start (in the first block read) is skipped.
+// At the end, input read ahead but not used is given back where the descriptor can seek
+// (a file), so whatever reads the file next starts where the program stopped.
 #pragma once
 
 #include <array>
@@ -48,6 +49,7 @@ class StandardHandles final : public Handles {
   std::array<std::uint8_t, 4096> input_{};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
+  bool input_started_ = false;  // a block has been read
   std::array<std::uint8_t, 4096> output_{};
   std::size_t output_size_ = 0;
 };
