@@ -241,13 +241,12 @@ void Terminal::prepare_restore_bytes() {
   r.size = 0;
   put(r, "\x1b[0m\x1b[?7h");
   int row = 0;
-  int column = 0;
-  if (renderer_ && renderer_->cursor_placed(row, column)) {
+  bool line_feed = false;
+  if (renderer_ && renderer_->end_place(row, line_feed)) {
     put(r, "\x1b[");
     put_number(r, row + 1);
-    put(r, ";");
-    put_number(r, column + 1);
-    put(r, "H");
+    put(r, ";1H");
+    if (line_feed) put(r, "\n");
   }
   put(r, "\x1b[0 q\x1b[?25h");
   state.active.store(next);

@@ -17,9 +17,11 @@
 // so a restore never lands inside an escape sequence.
 //
 // restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the cursor
-// at the final position (CSI r ; c H, once anything was drawn), the terminal's default cursor
-// shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the terminal modes as found. It is
-// idempotent and may be called from any ending; the destructor and process exit call it too.
+// at column 1 below the last screen's text (CSI r ; 1 H once anything was drawn, and a line
+// feed where that is past the last row: see TerminalRenderer::end_place), the terminal's
+// default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the terminal modes as
+// found. It is idempotent and may be called from any ending; the destructor and process exit
+// call it too.
 //
 // The screen is drawn by a TerminalRenderer (see there for the drawing sequences). One
 // Terminal may be taken over at a time in a process.
