@@ -39,6 +39,9 @@ class StandardHandles final : public Handles {
   void write(const std::uint8_t* bytes, std::size_t count) override;
   // Writes out what redirected output has gathered. Errors are ignored.
   void flush();
+  // Standard output is written as a file is, also when it is a terminal (one that cannot
+  // show the screen).
+  void write_as_lines() { output_console_ = false; }
 
  private:
   Video& video_;

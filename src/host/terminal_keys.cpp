@@ -64,6 +64,7 @@ bool TerminalKeys::wait(int timeout_ms) {
     // EINTR (a signal) and the wake descriptor both just go round again: the next pump and
     // before_block see to them, and the deadline is measured from the start.
     ::poll(fds.data(), n, block);
+    events_.after_block();
   }
 }
 
