@@ -12,13 +12,12 @@ program sends to the pane can be recorded first with pipe-pane.
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
 
 from test_terminal_screens import (CLOSING, INDENT, POLL, TIMEOUT, TITLE_ROWS, TRANSCRIPTS,
-                                   Failure, Terminal, enter_all, results_screen, screen,
+                                   Failure, Terminal, enter_all, main, results_screen, screen,
                                    title_screen)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -296,29 +295,11 @@ SCENARIOS = [report_at_80x24, entry_row_at_60x20, resize_while_running,
              latin1_locale, byte_order_mark]
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    if shutil.which("tmux") is None:
-        print("tmux is not installed")
-        return 1
-    term = HabitsTerminal(sys.argv[1])
+def habits_terminal(program):
+    term = HabitsTerminal(program)
     term.socket = f"mtxsolve-habits-{os.getpid()}"
-    failures = 0
-    try:
-        for scenario in SCENARIOS:
-            try:
-                scenario(term)
-                print(f"ok   {scenario.__name__}")
-            except Failure as failure:
-                failures += 1
-                print(f"FAIL {scenario.__name__}: {failure}")
-    finally:
-        term.close()
-    print(f"{failures} failure(s)")
-    return 1 if failures else 0
+    return term
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(SCENARIOS, habits_terminal, __doc__))
