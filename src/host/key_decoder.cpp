@@ -61,21 +61,22 @@ const TildeFinal* find_tilde_final(std::uint8_t final_byte) {
   return nullptr;
 }
 
-// The locale's character set: as the C library knows it, or as the locale's name says when the
-// C library does not have that locale (iconv converts without it).
+// The locale's character set: as its name says it (the part after the dot), else as the
+// C library's data for that locale has it.
 std::string locale_codeset() {
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-    std::string codeset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-    return codeset;
-  }
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
     const std::string_view locale(value);
     const std::size_t dot = locale.find('.');
-    if (dot == std::string_view::npos) return {};
-    return std::string(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+    if (dot != std::string_view::npos)
+      return std::string(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+    break;
+  }
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return codeset;
   }
   return {};
 }

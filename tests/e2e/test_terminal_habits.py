@@ -118,6 +118,7 @@ def resize_while_running(term):
     """A resize to 80x25 and back keeps showing what matters."""
     s = term.start(height=20)
     term.go(s)
+    term.wait_screen(s, title_screen(height=20), cursor=(44, 20), what="title screen at 80x20")
     enter_all(term, s, ["2"])
     rows = screen({**TITLE_ROWS, 20: TITLE_ROWS[20] + " 2"}, r23=INDENT + "A  1  1   =  ?")
     term.wait_screen(s, rows[3:23], cursor=(30, 20), what="prompt at 80x20")
@@ -135,6 +136,7 @@ def endings_leave_the_shell_below(term):
     position high up; after a break below "Hit any key"."""
     s = term.start()
     term.go(s)
+    term.wait_screen(s, title_screen(), cursor=(44, 20), what="title screen")
     enter_all(term, s, SINGULAR)
     term.wait_screen(s, REPORT, what="report at 80x25")
     term.press_until_end(s, "Enter")
@@ -244,26 +246,33 @@ def wait_rows(term, name, predicate, what):
 
 
 def latin1_locale(term):
-    """A Latin-1 terminal's e acute (E9h) is the PC's 82h; shown as "e" outside UTF-8."""
+    """A Latin-1 terminal's e acute (E9h) is the PC's 82h, shown as "e" outside UTF-8: with
+    the character set in the locale's name, and from the locale's own data (made here with
+    localedef, as the machine may not have it)."""
     locales = os.path.join(term.workdir, "locales")
     os.mkdir(locales)
     made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "ISO-8859-1",
-                           os.path.join(locales, "fr_FR.ISO-8859-1")],
+                           os.path.join(locales, "fr_FR")],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if made.returncode not in (0, 1) or not os.path.isdir(os.path.join(locales,
-                                                                       "fr_FR.ISO-8859-1")):
+    if not os.path.isdir(os.path.join(locales, "fr_FR")):
         raise Failure(f"localedef failed: {made.stdout.decode(errors='replace')}")
-    s = term.start(env=f"LOCPATH='{locales}' LC_ALL=fr_FR.ISO-8859-1")
-    term.go(s)
-    term.wait_screen(s, title_screen(), cursor=(44, 20), what="title screen in Latin-1")
-    term.type(s, "2")
-    term.tmux("send-keys", "-t", s, "-H", "e9")
-    rows = dict(TITLE_ROWS)
-    rows[20] += " 2e"
-    term.wait_screen(s, screen(rows), cursor=(46, 20), what="e acute typed in Latin-1")
-    term.send(s, "C-c")
-    term.press_until_end(s, "Enter")
-    term.check_ending(s, "Latin-1")
+    # The C library keeps a few bytes of LOCPATH for good when it opens a locale there.
+    suppressions = os.path.join(term.workdir, "lsan.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:__argz_add_sep\n")
+    for env in ("LC_ALL=fr_FR.ISO-8859-1",
+                f"LOCPATH='{locales}' LSAN_OPTIONS=suppressions='{suppressions}' LC_ALL=fr_FR"):
+        s = term.start(env=env)
+        term.go(s)
+        term.wait_screen(s, title_screen(), cursor=(44, 20), what=f"title screen, {env}")
+        term.type(s, "2")
+        term.tmux("send-keys", "-t", s, "-H", "e9")
+        rows = dict(TITLE_ROWS)
+        rows[20] += " 2e"
+        term.wait_screen(s, screen(rows), cursor=(46, 20), what=f"e acute typed, {env}")
+        term.send(s, "C-c")
+        term.press_until_end(s, "Enter")
+        term.check_ending(s, env)
 
 
 def byte_order_mark(term):
