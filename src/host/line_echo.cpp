@@ -46,11 +46,7 @@ void LineEcho::present(const Video& video) {
   const int row = std::min<int>(cursor.row, video.rows() - 1);
   const int column = std::min<int>(cursor.column, video.columns());
   int end = video.columns();
-  while (end > 0) {
-    const std::uint8_t code = video.cell(page, row, end - 1).character;
-    if (code != ' ' && code != 0x00 && code != 0xFF) break;
-    --end;
-  }
+  while (end > 0 && cp437_blank(video.cell(page, row, end - 1).character)) --end;
   end = std::max(end, column);
   for (int c = 0; c < end; ++c) {
     const std::uint8_t code = video.cell(page, row, c).character;

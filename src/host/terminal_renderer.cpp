@@ -242,8 +242,7 @@ bool TerminalRenderer::end_place(int& row, bool& line_feed) const {
   int lowest = -1;  // the lowest row the terminal shows with text on it
   for (int r = shown_view_rows_ - 1; r >= 0 && lowest < 0; --r) {
     for (int c = 0; c < shown_view_columns_; ++c) {
-      const std::uint8_t code = shadow_[static_cast<std::size_t>(r * max_columns + c)].character;
-      if (code != ' ' && code != 0x00 && code != 0xFF) {
+      if (!cp437_blank(shadow_[static_cast<std::size_t>(r * max_columns + c)].character)) {
         lowest = r;
         break;
       }
