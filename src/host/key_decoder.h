@@ -6,8 +6,9 @@
 // such as Latin-1) its characters above 7Fh that the PC character set has; CSI (Esc [) and
 // SS3 (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen, with the
 // xterm modifier parameter (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt
-// finals ^ (Ctrl) $ (Shift) @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit, -, =, Backspace or a
-// sequence. A complete sequence that names no key is consumed whole and dropped.
+// finals ^ (Ctrl) $ (Shift) @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit,
+// -, =, Backspace or a sequence. A complete sequence that names no key is consumed whole and
+// dropped.
 //
 // A lone Esc cannot be told from the start of a sequence until more bytes come or none do:
 // while pending() is true the caller waits about 30 ms (escape_timeout_ms) for another byte
