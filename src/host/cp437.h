@@ -18,6 +18,11 @@ char32_t cp437_code_point(std::uint8_t code);
 // Example: cp437_utf8(0x01) == "\xE2\x98\xBA" (☺).
 std::string_view cp437_utf8(std::uint8_t code);
 
+// The codes whose glyph is blank: 00h, 20h and the no-break space FFh.
+constexpr bool cp437_blank(std::uint8_t code) {
+  return code == 0x00 || code == 0x20 || code == 0xFF;
+}
+
 // The stand-in for terminals whose locale is not UTF-8: printable ASCII (20h..7Eh) shows as
 // itself, every other code as one printable ASCII character that looks like it (box lines
 // as + - |, accented letters as their base letter, arrows as ^ v < >).

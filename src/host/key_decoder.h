@@ -2,11 +2,13 @@
 // words the BIOS would give for the same keys (scan code high, character low).
 //
 // Understood: printable ASCII and the C0 control characters; UTF-8 characters that the PC
-// character set has (others are dropped); CSI (Esc [) and SS3 (Esc O) sequences of xterm,
-// VT220, rxvt, the Linux console and tmux/screen, with the xterm modifier parameter
-// (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt finals ^ (Ctrl) $ (Shift)
-// @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit, -, =, Backspace or a
-// sequence. A complete sequence that names no key is consumed whole and dropped.
+// character set has (others are dropped), or with a single-byte character set (the locale's,
+// such as Latin-1) its characters above 7Fh that the PC character set has; CSI (Esc [) and
+// SS3 (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen, with the
+// xterm modifier parameter (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt
+// finals ^ (Ctrl) $ (Shift) @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit,
+// -, =, Backspace or a sequence. A complete sequence that names no key is consumed whole and
+// dropped.
 //
 // A lone Esc cannot be told from the start of a sequence until more bytes come or none do:
 // while pending() is true the caller waits about 30 ms (escape_timeout_ms) for another byte
@@ -203,8 +205,25 @@ inline constexpr std::array<AltKeyRow, 14> alt_other_keys{{
 
 inline constexpr std::uint16_t esc_word = 0x011B;
 
+// A single-byte character set of typed input: the code point of each byte 80h..FFh, 0 for a
+// byte that stands for no character.
+struct ByteCharset {
+  std::array<char32_t, 128> code_points{};
+};
+
+// The character set the terminal sends, from the locale (the first of LC_ALL, LC_CTYPE, LANG
+// that is set and not empty): the one its name gives after the dot ("fr_FR.ISO-8859-1"),
+// else the one of the C library's data for it (nl_langinfo). Null for UTF-8, and also for
+// plain ASCII or a locale not known (bytes above 7Fh are then best read as UTF-8); otherwise
+// the table of that character set, built once through iconv. A multi-byte character set
+// other than UTF-8 gives a table without characters.
+const ByteCharset* input_charset_from_environment();
+
 class KeyDecoder {
  public:
+  // charset: how bytes above 7Fh are read; null for UTF-8.
+  explicit KeyDecoder(const ByteCharset* charset = nullptr) : charset_(charset) {}
+
   // Takes the next byte from the terminal; returns the keystrokes it decided.
   KeyWords feed(std::uint8_t byte);
   // No byte came within escape_timeout_ms while pending(): decides what is held.
@@ -212,7 +231,7 @@ class KeyDecoder {
   // Bytes are held that the next byte (or the timeout) decides.
   bool pending() const { return state_ != State::ground; }
   // Forgets whatever is held (the keyboard buffer is being flushed).
-  void reset() { *this = KeyDecoder{}; }
+  void reset() { *this = KeyDecoder{charset_}; }
 
  private:
   enum class State : std::uint8_t { ground, escape, sequence, utf8 };
@@ -224,6 +243,7 @@ class KeyDecoder {
   void finish_sequence(std::uint8_t final_byte, KeyWords& out);
   void start_sequence(Introducer intro);
 
+  const ByteCharset* charset_;
   State state_ = State::ground;
   bool held_esc_ = false;  // an Esc before this Esc or sequence: Alt, or a lone Esc
   // Sequence being read.

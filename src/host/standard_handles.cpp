@@ -33,9 +33,15 @@ int StandardHandles::read_byte() {
     while (!readable_now(input_fd_)) block_for_input(input_fd_, events_, -1);
     const ssize_t n = read(input_fd_, input_.data(), input_.size());
     if (n > 0) {
-      input_next_ = 1;
+      input_next_ = 0;
       input_end_ = static_cast<std::size_t>(n);
-      return input_[0];
+      // One UTF-8 byte-order mark at the very start (files saved by Windows editors) is
+      // not part of the input.
+      if (!input_started_ && n >= 3 && input_[0] == 0xEF && input_[1] == 0xBB && input_[2] == 0xBF)
+        input_next_ = 3;
+      input_started_ = true;
+      if (input_next_ == input_end_) continue;
+      return input_[input_next_++];
     }
     if (n == 0) return end_of_input;
     // EAGAIN: a descriptor left non-blocking whose bytes another reader took; wait again.

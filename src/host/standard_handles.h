@@ -9,12 +9,13 @@
 // errors are not examined (SIGPIPE is ignored by start-up).
 //
 // Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
-// time. When the next read would block (a slow pipe, a producer still computing), the
-// terminal that shows the screen, if any, gets before_block first, so the screen shows
-// while the program waits, and its wake descriptor ends the block for a repaint after a
-// resize or a continue; while input is already there nothing is presented. At the end,
-// input read ahead but not used is given back where the descriptor can seek (a file), so
-// whatever reads the file next starts where the program stopped.
+// time. One UTF-8 byte-order mark at the very start (in the first block read) is skipped.
+// When the next read would block (a slow pipe, a producer still computing), the terminal
+// that shows the screen, if any, gets before_block first, so the screen shows while the
+// program waits, and its wake descriptor ends the block for a repaint after a resize or a
+// continue; while input is already there nothing is presented. At the end, input read ahead
+// but not used is given back where the descriptor can seek (a file), so whatever reads the
+// file next starts where the program stopped.
 #pragma once
 
 #include <array>
@@ -45,6 +46,9 @@ class StandardHandles final : public Handles {
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered. Errors are ignored.
   void flush();
+  // Standard output is written as a file is, also when it is a terminal (one that cannot
+  // show the screen).
+  void write_as_lines() { output_console_ = false; }
 
  private:
   Video& video_;
@@ -56,6 +60,7 @@ class StandardHandles final : public Handles {
   std::array<std::uint8_t, 4096> input_{};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
+  bool input_started_ = false;  // a block has been read
   std::array<std::uint8_t, 4096> output_{};
   std::size_t output_size_ = 0;
 };

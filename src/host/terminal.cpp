@@ -216,12 +216,16 @@ void detail::TerminalSink::write(const char* bytes, std::size_t count) {
   write_all(fd_, bytes, count);
 }
 
-Terminal::Terminal() : Terminal(choose_screen(), isatty(0) == 1 ? 0 : -1) {}
+Terminal::Terminal() : Terminal(choose_screen(), isatty(0) == 1 ? 0 : -1, terminal_is_dumb()) {}
 
-Terminal::Terminal(int screen_fd, int key_fd)
+Terminal::Terminal(int screen_fd, int key_fd, bool dumb)
     : screen_fd_(screen_fd), key_fd_(key_fd), sink_(screen_fd) {
-  if (screen_fd_ >= 0)
+  if (screen_fd_ < 0) return;
+  if (dumb) {
+    echo_.emplace(sink_, render_options_from_environment().utf8);
+  } else {
     renderer_.emplace(sink_, render_options_from_environment(), query_size(screen_fd_));
+  }
 }
 
 Terminal::~Terminal() {
@@ -239,15 +243,18 @@ void Terminal::prepare_restore_bytes() {
   const int next = 1 - state.active.load();
   RestoreBytes& r = state.restore[next];
   r.size = 0;
+  if (echo_) {  // nothing was changed but the modes
+    state.active.store(next);
+    return;
+  }
   put(r, "\x1b[0m\x1b[?7h");
   int row = 0;
-  int column = 0;
-  if (renderer_ && renderer_->cursor_placed(row, column)) {
+  bool line_feed = false;
+  if (renderer_ && renderer_->end_place(row, line_feed)) {
     put(r, "\x1b[");
     put_number(r, row + 1);
-    put(r, ";");
-    put_number(r, column + 1);
-    put(r, "H");
+    put(r, ";1H");
+    if (line_feed) put(r, "\n");
   }
   put(r, "\x1b[0 q\x1b[?25h");
   state.active.store(next);
@@ -311,6 +318,7 @@ void Terminal::restore() {
 void Terminal::attach(const Video& video, StandardHandles* handles) {
   video_ = &video;
   handles_ = handles;
+  if (echo_ && handles_ != nullptr) handles_->write_as_lines();
 }
 
 void Terminal::settle() {
@@ -327,15 +335,20 @@ void Terminal::settle() {
         state.raw = 1;
       }
     }
-    renderer_->resize(query_size(screen_fd_));
+    if (renderer_) renderer_->resize(query_size(screen_fd_));
   }
   if (state.resized) {
     state.resized = 0;
-    renderer_->resize(query_size(screen_fd_));
+    if (renderer_) renderer_->resize(query_size(screen_fd_));
   }
 }
 
 void Terminal::present(const Video& video) {
+  if (echo_) {
+    settle();
+    echo_->present(video);
+    return;
+  }
   if (!renderer_) return;
   settle();
   renderer_->present(video);
@@ -344,6 +357,7 @@ void Terminal::present(const Video& video) {
 
 void Terminal::bell() {
   if (renderer_) renderer_->bell();
+  if (echo_) echo_->bell();
 }
 
 int Terminal::wake_fd() const { return taken_over_ ? state.wake_read : -1; }
@@ -355,6 +369,10 @@ void Terminal::before_block() {
   } else if (renderer_) {
     settle();
   }
+}
+
+void Terminal::after_block() {
+  if (echo_) echo_->take_back();
 }
 
 }  // namespace host

@@ -17,17 +17,22 @@
 // so a restore never lands inside an escape sequence.
 //
 // restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the cursor
-// at the final position (CSI r ; c H, once anything was drawn), the terminal's default cursor
-// shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the terminal modes as found. It is
-// idempotent and may be called from any ending; the destructor and process exit call it too.
+// at column 1 below the last screen's text (CSI r ; 1 H once anything was drawn, and a line
+// feed where that is past the last row: see TerminalRenderer::end_place), the terminal's
+// default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the terminal modes as
+// found. It is idempotent and may be called from any ending; the destructor and process exit
+// call it too.
 //
-// The screen is drawn by a TerminalRenderer (see there for the drawing sequences). One
-// Terminal may be taken over at a time in a process.
+// The screen is drawn by a TerminalRenderer (see there for the drawing sequences); on a
+// terminal that cannot place its cursor (TERM=dumb) a LineEcho shows only the typing, the
+// attached standard output is written as lines (as when redirected), and nothing is sent at
+// the restore but the modes. One Terminal may be taken over at a time in a process.
 #pragma once
 
 #include <optional>
 
 #include "host/key_source.h"
+#include "host/line_echo.h"
 #include "host/standard_handles.h"
 #include "host/terminal_events.h"
 #include "host/terminal_renderer.h"
@@ -50,10 +55,12 @@ class TerminalSink final : public ByteSink {
 
 class Terminal final : public Presenter, public TerminalEvents {
  public:
-  // Chooses the screen's terminal from standard output and standard input.
+  // Chooses the screen's terminal from standard output and standard input, and from TERM
+  // whether it can be drawn on.
   Terminal();
-  // For tests: screen_fd is the screen's terminal (-1: none), key_fd where keys are read.
-  Terminal(int screen_fd, int key_fd);
+  // For tests: screen_fd is the screen's terminal (-1: none), key_fd where keys are read;
+  // dumb: the terminal cannot place its cursor.
+  Terminal(int screen_fd, int key_fd, bool dumb = false);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -81,6 +88,7 @@ class Terminal final : public Presenter, public TerminalEvents {
   // TerminalEvents.
   int wake_fd() const override;
   void before_block() override;
+  void after_block() override;
 
   // The renderer, for figures and tests; null without a screen.
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }
@@ -93,6 +101,7 @@ class Terminal final : public Presenter, public TerminalEvents {
   int key_fd_ = -1;
   detail::TerminalSink sink_;
   std::optional<TerminalRenderer> renderer_;
+  std::optional<LineEcho> echo_;
   const Video* video_ = nullptr;
   StandardHandles* handles_ = nullptr;
   bool taken_over_ = false;

@@ -13,6 +13,8 @@ class TerminalEvents {
   // Called before every blocking wait for a key: handles pending repaints, drains wake_fd,
   // and presents the screen.
   virtual void before_block() = 0;
+  // Called when such a wait has ended (a key, a signal or the time).
+  virtual void after_block() {}
 };
 
 }  // namespace host

@@ -46,6 +46,7 @@ bool TerminalKeys::wait(int timeout_ms) {
     // A signal or the wake descriptor just goes round again; the deadline is measured from
     // the start.
     block_for_input(fd_, &events_, block);
+    events_.after_block();
   }
 }
 

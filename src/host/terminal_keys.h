@@ -50,7 +50,7 @@ class TerminalKeys final : public KeySource {
   int fd_;
   TerminalEvents& events_;
   int escape_timeout_;  // ms
-  KeyDecoder decoder_;
+  KeyDecoder decoder_{input_charset_from_environment()};
   Clock::time_point last_byte_{};
   bool hung_up_ = false;
 

@@ -54,6 +54,8 @@ RenderOptions render_options_from_environment() {
       break;
     }
   }
+  const char* no_colour = std::getenv("NO_COLOR");
+  options.colour = no_colour == nullptr || *no_colour == '\0';
   const char* colorterm = std::getenv("COLORTERM");
   options.truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 ||
                                                std::strcmp(colorterm, "24bit") == 0);
@@ -78,13 +80,6 @@ TerminalRenderer::TerminalRenderer(ByteSink& sink, RenderOptions options, Termin
 void TerminalRenderer::resize(TerminalSize size) {
   size_ = size;
   full_repaint_ = true;
-}
-
-bool TerminalRenderer::cursor_placed(int& row, int& column) const {
-  if (!cursor_placed_) return false;
-  row = cursor_row_;
-  column = cursor_column_;
-  return true;
 }
 
 void TerminalRenderer::bell() { sink_.write("\a", 1); }
@@ -146,6 +141,10 @@ void TerminalRenderer::put_colour_params(std::uint8_t attribute, bool foreground
 }
 
 void TerminalRenderer::set_attribute(std::uint8_t attribute) {
+  if (!options_.colour) {
+    set_monochrome(attribute);
+    return;
+  }
   if (sgr_ == attribute) return;
   const bool blink = (attribute & 0x80) != 0;
   put("\x1b[");
@@ -178,17 +177,96 @@ void TerminalRenderer::set_attribute(std::uint8_t attribute) {
   sgr_ = attribute;
 }
 
-void TerminalRenderer::place_cursor(const Video& video, int rows, int columns) {
-  const std::uint8_t page = video.visible_page();
-  const CursorPosition at = video.cursor_position(page);
+void TerminalRenderer::set_monochrome(std::uint8_t attribute) {
+  // Only intensity (foreground bit 3, as bold) and blink are shown.
+  const auto shown = static_cast<std::uint8_t>(attribute & 0x88);
+  if (sgr_ == shown) return;
+  const bool bold = (shown & 0x08) != 0;
+  const bool blink = (shown & 0x80) != 0;
+  put("\x1b[");
+  if (sgr_ < 0) {
+    put("0");
+    if (bold) put(";1");
+    if (blink) put(";5");
+  } else {
+    const auto old = static_cast<std::uint8_t>(sgr_);
+    if (((old ^ shown) & 0x08) != 0) put(bold ? "1" : "22");
+    if (((old ^ shown) & 0x88) == 0x88) put(";");
+    if (((old ^ shown) & 0x80) != 0) put(blink ? "5" : "25");
+  }
+  put("m");
+  sgr_ = shown;
+}
+
+TerminalRenderer::VideoCursor TerminalRenderer::video_cursor(const Video& video) {
+  const CursorPosition at = video.cursor_position(video.visible_page());
   // As the adapter does, the cursor shows at its offset in the page: a column past the right
   // edge stands at the start of the next row.
   const int offset = at.row * video.columns() + at.column;
-  const int row = offset / video.columns();
-  const int column = offset % video.columns();
-  const bool inside = row < rows && column < columns;
+  return {offset / video.columns(), offset % video.columns(), !video.cursor_shape().hidden()};
+}
+
+void TerminalRenderer::choose_view(const Video& video, int rows, int columns) {
+  // What must be seen: the cursor, or while it is hidden the row last written.
+  const VideoCursor cursor = video_cursor(video);
+  const int focus_row = cursor.visible ? cursor.row : video.last_written_row();
+  const int focus_column = cursor.visible ? cursor.column : 0;
+  const int video_rows = std::min(video.rows(), max_rows);
+  const int video_columns = std::min(video.columns(), max_columns);
+  auto shows = [&](int top, int left) {
+    return focus_row >= top && focus_row < top + rows && focus_column >= left &&
+           focus_column < left + columns;
+  };
+  int top = 0;
+  int left = 0;
+  if (!shows(0, 0)) {
+    if (shows(top_, left_)) {
+      top = top_;
+      left = left_;
+    } else {
+      // The focus on the bottom row, as much as possible of the rows above it in view; a
+      // column beyond the right edge in the middle, so typing on does not move the view at
+      // every character.
+      top = std::clamp(focus_row - rows + 1, 0, std::max(0, video_rows - rows));
+      if (focus_column >= columns)
+        left = std::clamp(focus_column - columns / 2, 0, std::max(0, video_columns - columns));
+    }
+  }
+  if (top != top_ || left != left_) full_repaint_ = true;
+  top_ = top;
+  left_ = left;
+}
+
+bool TerminalRenderer::end_place(int& row, bool& line_feed) const {
+  if (!painted_) return false;
+  int lowest = -1;  // the lowest row the terminal shows with text on it
+  for (int r = shown_view_rows_ - 1; r >= 0 && lowest < 0; --r) {
+    for (int c = 0; c < shown_view_columns_; ++c) {
+      if (!cp437_blank(shadow_[static_cast<std::size_t>(r * max_columns + c)].character)) {
+        lowest = r;
+        break;
+      }
+    }
+  }
+  line_feed = false;
+  if (cursor_placed_ && cursor_column_ == 0 && cursor_row_ > lowest) {
+    row = cursor_row_;
+  } else if (lowest + 1 < size_.rows) {
+    row = lowest + 1;
+  } else {
+    row = size_.rows - 1;
+    line_feed = true;
+  }
+  return true;
+}
+
+void TerminalRenderer::place_cursor(const Video& video, int rows, int columns) {
+  const VideoCursor at = video_cursor(video);
+  const int row = at.row - top_;
+  const int column = at.column - left_;
+  const bool inside = row >= 0 && column >= 0 && row < rows && column < columns;
   const CursorShape shape = video.cursor_shape();
-  const bool visible = inside && !shape.hidden();
+  const bool visible = inside && at.visible;
 
   if (!visible && cursor_visible_ != Tri::off) {
     put("\x1b[?25l");
@@ -216,6 +294,7 @@ void TerminalRenderer::present(const Video& video) {
   if (video_rows != shown_rows_ || video_columns != shown_columns_) full_repaint_ = true;
   const int rows = std::clamp(size_.rows, 0, video_rows);
   const int columns = std::clamp(size_.columns, 0, video_columns);
+  choose_view(video, rows, columns);
   const bool full = full_repaint_;
 
   if (full) {
@@ -226,12 +305,15 @@ void TerminalRenderer::present(const Video& video) {
     sgr_ = -1;
     shown_rows_ = video_rows;
     shown_columns_ = video_columns;
+    shown_view_rows_ = rows;
+    shown_view_columns_ = columns;
+    painted_ = true;
   }
 
   const std::uint8_t page = video.visible_page();
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      const Cell cell = video.cell(page, r, c);
+      const Cell cell = video.cell(page, top_ + r, left_ + c);
       Cell& shown = shadow_[static_cast<std::size_t>(r * max_columns + c)];
       if (!full && shown == cell) continue;
       move_to(r, c);

@@ -5,8 +5,11 @@
 // forward cursor moves only where a changed cell does not follow the last one written, an
 // SGR only where the attribute changes), then writes that buffer to the sink in one call.
 // The screen is drawn at the terminal's top-left on the main screen (never the alternate
-// screen, so the last dialogue stays visible after the end), clipped to the terminal's size.
-// The first present, and the first one after resize() or invalidate(), repaints everything.
+// screen, so the last dialogue stays visible after the end). A terminal smaller than the
+// screen shows the part of it that holds the cursor (or, while the cursor is hidden, the row
+// last written): the top-left part whenever that shows it, else the part that has it on its
+// bottom row (and, past the right edge, in its middle column). The first present, the first
+// one after resize() or invalidate(), and one that shows another part repaint everything.
 //
 // Cell contents always go through the CP437 glyph table (UTF-8, or the ASCII stand-ins when
 // the locale is not UTF-8): no byte of a cell is ever sent as it is.
@@ -14,7 +17,8 @@
 // Attribute to SGR: PC colour order (black, blue, green, cyan, red, magenta, brown, light
 // grey) maps to ANSI colours 0, 4, 2, 6, 1, 5, 3, 7; foreground 0-7 is 30-37, 8-15 is 90-97;
 // background 0-7 is 40-47; bit 7 (blink) is SGR 5. With truecolor the exact VGA palette is
-// sent as 24-bit colours (38;2;r;g;b and 48;2;r;g;b) instead.
+// sent as 24-bit colours (38;2;r;g;b and 48;2;r;g;b) instead. Without colour (NO_COLOR) no
+// colour parameter is sent: intensity (foreground 8-15) is bold, SGR 1 / 22, and blink 5 / 25.
 //
 // Every escape sequence the renderer emits (ESC is 1Bh, CSI is ESC [):
 //   CSI ? 25 l          hide the cursor (during a full repaint; a hidden cursor shape)
@@ -27,7 +31,8 @@
 //   CSI n C             cursor forward n columns ("CSI C" for one)
 //   CSI p ; ... m       colours: 0 (only when the terminal's state is not known), 5 / 25
 //                       blink on / off, 30-37 / 90-97 foreground, 40-47 background, or
-//                       38;2;r;g;b / 48;2;r;g;b with truecolor; only the parts that change
+//                       38;2;r;g;b / 48;2;r;g;b with truecolor, or 1 / 22 bold on / off
+//                       without colour; only the parts that change
 //   CSI 1 SP q          blinking block cursor (the insert shape: start line 4 or less)
 //   CSI 3 SP q          blinking underline cursor (the normal shape)
 //   BEL (07h)           the bell, written at once
@@ -60,10 +65,12 @@ struct TerminalSize {
 struct RenderOptions {
   bool utf8 = true;        // glyphs as UTF-8; otherwise the ASCII stand-ins
   bool truecolor = false;  // the VGA palette as 24-bit colours
+  bool colour = true;      // colours at all; otherwise intensity as bold
 };
 
 // From the environment: UTF-8 when the first of LC_ALL, LC_CTYPE, LANG that is set and not
-// empty names a UTF-8 character set; truecolor when COLORTERM is "truecolor" or "24bit".
+// empty names a UTF-8 character set; truecolor when COLORTERM is "truecolor" or "24bit";
+// no colour when NO_COLOR is set and not empty.
 RenderOptions render_options_from_environment();
 
 // The ANSI colour number (0..7) of a PC colour 0..7.
@@ -86,9 +93,15 @@ class TerminalRenderer final : public Presenter {
   void invalidate() { full_repaint_ = true; }
 
   TerminalSize size() const { return size_; }
-  // Where present() last placed the terminal's cursor, 0-based; false before the first paint
-  // or when the video cursor lies outside what the terminal shows.
-  bool cursor_placed(int& row, int& column) const;
+  // Where the shell should go on after the end, once the last frame is drawn: row (0-based,
+  // column 1) below every row of the terminal that shows text; the cursor's row when it
+  // already stands at column 1 of such a row; and when that row would be past the
+  // terminal's last, its last row with line_feed set (a line feed there scrolls one line).
+  // False before the first paint.
+  bool end_place(int& row, bool& line_feed) const;
+  // The top row and left column (0-based) of the part of the screen the terminal shows.
+  int view_top() const { return top_; }
+  int view_left() const { return left_; }
   // Bytes of the last frame written (0 when nothing had changed).
   std::size_t last_frame_bytes() const { return last_frame_bytes_; }
 
@@ -102,7 +115,15 @@ class TerminalRenderer final : public Presenter {
   void move_to(int row, int column);
   void set_attribute(std::uint8_t attribute);
   void put_colour_params(std::uint8_t attribute, bool foreground);
+  void set_monochrome(std::uint8_t attribute);
+  void choose_view(const Video& video, int rows, int columns);
   void place_cursor(const Video& video, int rows, int columns);
+
+  struct VideoCursor {
+    int row, column;
+    bool visible;
+  };
+  static VideoCursor video_cursor(const Video& video);
 
   static constexpr int max_rows = 50;
   static constexpr int max_columns = 80;
@@ -115,6 +136,11 @@ class TerminalRenderer final : public Presenter {
   std::array<Cell, static_cast<std::size_t>(max_rows) * max_columns> shadow_{};
   int shown_rows_ = 0;
   int shown_columns_ = 0;
+  int shown_view_rows_ = 0;  // how much of it the terminal shows
+  int shown_view_columns_ = 0;
+  int top_ = 0;  // the part shown: its top row and left column in the screen
+  int left_ = 0;
+  bool painted_ = false;
   bool full_repaint_ = true;
 
   // The terminal's state as far as it is known.

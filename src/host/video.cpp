@@ -23,6 +23,7 @@ void Video::set_mode(std::uint8_t bios_mode) {
   visible_page_ = 0;
   std::fill(cells_.begin(), cells_.end(), Cell{});
   cursors_.fill(CursorPosition{});
+  last_written_row_ = 0;
 }
 
 void Video::select_page(std::uint8_t page) { visible_page_ = page % page_count; }
@@ -34,6 +35,7 @@ Cell Video::cell(std::uint8_t page, int row, int column) const {
 void Video::set_cell(std::uint8_t page, int row, int column, Cell cell) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   cells_[offset(page, row, column)] = cell;
+  if (page == visible_page_) last_written_row_ = row;
 }
 
 void Video::write_cells(std::uint8_t page, int row, int column, const std::uint8_t* codes,
@@ -42,12 +44,14 @@ void Video::write_cells(std::uint8_t page, int row, int column, const std::uint8
   const int end = std::min(columns_, column + count);
   for (int c = column; c < end; ++c)
     cells_[offset(page, row, c)] = Cell{codes[c - column], attribute};
+  if (page == visible_page_ && end > column) last_written_row_ = row;
 }
 
 void Video::scroll_up(std::uint8_t page, int top, int bottom, int lines, std::uint8_t attribute) {
   top = std::max(top, 0);
   bottom = std::min(bottom, rows_ - 1);
   if (top > bottom) return;
+  if (page == visible_page_) last_written_row_ = bottom;
   const Cell blank{' ', attribute};
   if (lines <= 0 || lines > bottom - top) {
     for (int r = top; r <= bottom; ++r)
@@ -109,6 +113,7 @@ void Video::teletype(std::uint8_t code) {
   }
   Cell& target = cells_[offset(visible_page_, at.row, at.column)];
   target.character = code;
+  last_written_row_ = at.row;
   if (++at.column >= columns_) {
     at.column = 0;
     line_feed();

@@ -114,6 +114,10 @@ class Video {
   // row takes the attribute of the cell under the cursor), BS one column left, BEL rings.
   void teletype(std::uint8_t code);
 
+  // The row (0-based) of the visible page that a service last wrote to: the row of the last
+  // cell written, or the bottom row of the last scroll or blanking. Row 0 at start.
+  int last_written_row() const { return last_written_row_; }
+
   void bell() { presenter_.bell(); }
   // Asks the presenter to show the current state.
   void present() { presenter_.present(*this); }
@@ -131,6 +135,7 @@ class Video {
   CursorShape cursor_shape_{};
   std::uint8_t border_ = 0;
   int palette_loads_ = 0;
+  int last_written_row_ = 0;
 };
 
 }  // namespace host

@@ -187,8 +187,13 @@ class Case:
                           f"after {self.file('after')!r}")
         if self.tmux.value("#{cursor_flag}") != "1":
             raise Failure(f"{self.name}: cursor left hidden")
-        if not self.tmux.screen()[0].startswith("TERMINAL DEMO"):
-            raise Failure(f"{self.name}: the last screen did not stay visible:\n{self.text()}")
+        # The demo's screen has text on the terminal's last row: the shell goes on at column 1
+        # below it, the terminal scrolled by a line (and further by what the shell printed).
+        lines = self.tmux.run("capture-pane", "-p", "-S", "-3", "-t", "demo").split("\n")
+        top = next((i for i, line in enumerate(lines) if line.startswith("TERMINAL DEMO")), None)
+        if top is None or top == len(lines) - 25 or not lines[top + 24].startswith("ROW25"):
+            raise Failure(f"{self.name}: the last screen did not stay visible above the shell:\n"
+                          + "\n".join(lines))
 
     def close(self):
         self.tmux.kill()
@@ -229,10 +234,12 @@ def ended_by_key(demo):
         check_screen(case, 25)
         case.tmux.run("send-keys", "-t", "demo", "x")
         case.wait_ended(0)
-        if case.tmux.screen()[20].rstrip() != "KEY SEEN":
+        if case.tmux.screen()[19].rstrip() != "KEY SEEN":
             raise Failure("the final screen was not presented")
-        if (case.tmux.value("#{cursor_y}"), case.tmux.value("#{cursor_x}")) != ("21", "0"):
-            raise Failure("cursor not at the final position")
+        cursor = (case.tmux.value("#{cursor_y}"), case.tmux.value("#{cursor_x}"))
+        if cursor != ("24", "0"):
+            raise Failure(f"cursor at row, column {cursor} after the end, expected the last "
+                          "row, column 0 (0-based)")
     finally:
         case.close()
 

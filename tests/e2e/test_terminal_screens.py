@@ -479,17 +479,18 @@ SCENARIOS = [title_and_coefficient_prompt, zero_diagonal, no_unknowns, eleven_un
              input_redirected, input_from_a_slow_pipe]
 
 
-def main():
+def main(scenarios=SCENARIOS, make_terminal=Terminal, usage=__doc__):
+    """Runs the scenarios on a terminal made for the program named on the command line."""
     if len(sys.argv) != 2:
-        print(__doc__)
+        print(usage)
         return 2
     if shutil.which("tmux") is None:
         print("tmux is not installed")
         return 1
-    term = Terminal(sys.argv[1])
+    term = make_terminal(sys.argv[1])
     failures = 0
     try:
-        for scenario in SCENARIOS:
+        for scenario in scenarios:
             try:
                 scenario(term)
                 print(f"ok   {scenario.__name__}")

@@ -38,13 +38,14 @@ struct Fixture {
     for (int r = 0; r < video.rows(); ++r)
       for (int c = 0; c < video.columns(); ++c) video.set_cell(0, r, c, {' ', attribute});
   }
-  // Every cell the terminal shows equals the video cell clipped to the terminal, with its
-  // colours; the cursor stands at the video cursor.
+  // Every cell the terminal shows equals the video cell of the part shown, with its colours.
   void expect_terminal_shows_video(bool utf8 = true) const {
     ASSERT_EQ(vt.error, "");
+    const int top = renderer.view_top();
+    const int left = renderer.view_left();
     for (int r = 0; r < std::min(vt.rows, video.rows()); ++r) {
       for (int c = 0; c < std::min(vt.columns, video.columns()); ++c) {
-        const host::Cell cell = video.cell(0, r, c);
+        const host::Cell cell = video.cell(0, top + r, left + c);
         const test::VtCell& shown = vt.at(r, c);
         const char32_t glyph = utf8 ? host::cp437_code_point(cell.character)
                                     : static_cast<char32_t>(host::cp437_ascii(cell.character));
@@ -127,30 +128,98 @@ TEST(TerminalRendererTest, EchoedCharacterCostsAtMostTwelveBytes) {
               last.size());
 }
 
-TEST(TerminalRendererTest, ClipsToSmallTerminals) {
-  const host::TerminalSize sizes[] = {{1, 1}, {24, 80}, {10, 40}, {25, 80}, {40, 120}};
-  for (const host::TerminalSize size : sizes) {
-    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
-    Fixture f(size);
+TEST(TerminalRendererTest, SmallTerminalsShowThePartThatHoldsTheCursor) {
+  struct Row {
+    host::TerminalSize size;
+    int top, left;  // the part shown with the cursor at row 24, column 79
+  };
+  const Row rows[] = {{{1, 1}, 24, 79},  {{24, 80}, 1, 0},  {{20, 60}, 5, 20},
+                      {{10, 40}, 15, 40}, {{25, 80}, 0, 0}, {{40, 120}, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.size.rows) + "x" + std::to_string(row.size.columns));
+    Fixture f(row.size);
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c)
         f.video.set_cell(0, r, c, {static_cast<std::uint8_t>('A' + (r + c) % 26),
                                    static_cast<std::uint8_t>((r * 7 + c) & 0xFF)});
     f.video.set_cursor_position(0, {24, 79});
     f.present();
+    EXPECT_EQ(f.renderer.view_top(), row.top);
+    EXPECT_EQ(f.renderer.view_left(), row.left);
     f.expect_terminal_shows_video();
-    if (size.rows < 25) {
-      EXPECT_FALSE(f.vt.cursor_visible) << "cursor outside: hidden";
-    }
-    // Changes inside and outside what the terminal shows.
+    EXPECT_TRUE(f.vt.cursor_visible);
+    EXPECT_EQ(f.vt.row, 24 - row.top);
+    EXPECT_EQ(f.vt.column, 79 - row.left);
+    // Changes inside and outside what the terminal shows; the cursor back at the top-left
+    // brings the top-left part back.
     f.video.set_cell(0, 0, 0, {'#', 0x4E});
     f.video.set_cell(0, 24, 79, {'$', 0x4E});
     f.video.set_cursor_position(0, {0, 0});
-    f.present();
+    const std::string frame = f.present();
+    EXPECT_EQ(f.renderer.view_top(), 0);
+    EXPECT_EQ(f.renderer.view_left(), 0);
+    EXPECT_EQ(frame.find("\x1b[2J") != std::string::npos, row.top != 0 || row.left != 0)
+        << "another part shown: a full repaint, and only then";
     f.expect_terminal_shows_video();
-    if (size.rows > 0) {
-      EXPECT_TRUE(f.vt.cursor_visible);
-    }
+    EXPECT_TRUE(f.vt.cursor_visible);
+    EXPECT_EQ(f.vt.row, 0);
+    EXPECT_EQ(f.vt.column, 0);
+  }
+}
+
+TEST(TerminalRendererTest, WithTheCursorHiddenTheRowLastWrittenIsShown) {
+  Fixture f({24, 80});
+  f.video.set_cursor_shape({0x27, 7});
+  f.video.set_cursor_position(0, {24, 31});
+  f.video.set_cell(0, 20, 0, {'R', 0x1F});
+  f.present();
+  EXPECT_EQ(f.renderer.view_top(), 0) << "row 21 written last: the top-left part shows it";
+  const std::uint8_t text[] = "Hit any key";
+  f.video.write_cells(0, 24, 0, text, 11, 0x1F);
+  f.present();
+  EXPECT_EQ(f.renderer.view_top(), 1);
+  f.expect_terminal_shows_video();
+  EXPECT_FALSE(f.vt.cursor_visible);
+  EXPECT_EQ(f.vt.at(23, 0).character, U'H');
+  // Resizing to the whole screen shows it all from the top again.
+  f.renderer.resize({25, 80});
+  f.vt = test::VtScreen(25, 80);
+  f.present();
+  EXPECT_EQ(f.renderer.view_top(), 0);
+  f.expect_terminal_shows_video();
+}
+
+TEST(TerminalRendererTest, EndPlaceIsBelowTheLowestRowWithText) {
+  struct Row {
+    const char* what;
+    host::TerminalSize size;
+    int text_row;  // -1: no text
+    host::CursorPosition cursor;
+    int row;  // expected, 0-based
+    bool line_feed;
+  };
+  const Row rows[] = {
+      {"normal end: column 1 below the text stays", {25, 80}, 5, {7, 0}, 7, false},
+      {"report: the print position high up", {25, 80}, 23, {4, 0}, 24, false},
+      {"print position in the middle of a row", {25, 80}, 4, {4, 9}, 5, false},
+      {"text on the last row: one line further", {25, 80}, 24, {24, 31}, 24, true},
+      {"text on the last row shown at 80x24", {24, 80}, 24, {24, 31}, 23, true},
+      {"a taller terminal has room below", {40, 80}, 24, {24, 31}, 25, false},
+      {"no text at all", {25, 80}, -1, {10, 5}, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fixture f(row.size);
+    f.fill(0x1F);  // blanks are no text, whatever their colours
+    if (row.text_row >= 0) f.video.set_cell(0, row.text_row, 3, {'x', 0x1F});
+    f.video.set_cursor_position(0, row.cursor);
+    int end_row = -1;
+    bool line_feed = false;
+    EXPECT_FALSE(f.renderer.end_place(end_row, line_feed)) << "nothing drawn yet";
+    f.present();
+    ASSERT_TRUE(f.renderer.end_place(end_row, line_feed));
+    EXPECT_EQ(end_row, row.row);
+    EXPECT_EQ(line_feed, row.line_feed);
   }
 }
 
@@ -212,6 +281,43 @@ TEST(TerminalRendererTest, EveryAttributeMapsToItsSgr) {
     f.video.set_cell(0, i / 80, i % 80, {'*', static_cast<std::uint8_t>((i * 37) & 0xFF)});
   f.present();
   f.expect_terminal_shows_video();
+}
+
+TEST(TerminalRendererTest, WithoutColourIntensityIsBoldAndNoColourIsSent) {
+  host::RenderOptions options;
+  options.colour = false;
+  Fixture f({25, 80}, options);
+  for (int i = 0; i < 25 * 80; ++i)
+    f.video.set_cell(0, i / 80, i % 80, {'*', static_cast<std::uint8_t>((i * 37) & 0xFF)});
+  f.video.set_cell(0, 0, 0, {'a', 0x1F});
+  f.video.set_cell(0, 0, 1, {'b', 0x17});
+  f.video.set_cell(0, 0, 2, {'c', 0x9F});
+  f.video.set_cell(0, 0, 3, {'d', 0x47});
+  f.video.set_cell(0, 0, 4, {'e', 0x70});
+  const std::string frame = f.present();
+  EXPECT_NE(frame.find("\x1b[0;1ma\x1b[22mb\x1b[1;5mc\x1b[22;25mde"), std::string::npos);
+  EXPECT_EQ(f.vt.error, "");
+  for (std::size_t at = frame.find("\x1b["); at != std::string::npos;
+       at = frame.find("\x1b[", at + 1)) {
+    const std::size_t end = frame.find_first_of("HJlhqmC", at + 2);
+    if (frame[end] != 'm') continue;
+    std::size_t from = at + 2;
+    while (from < end) {
+      const std::size_t to = std::min(frame.find(';', from), end);
+      const std::string p = frame.substr(from, to - from);
+      EXPECT_TRUE(p == "0" || p == "1" || p == "22" || p == "5" || p == "25")
+          << "parameter " << p << " in " << frame.substr(at + 1, end - at);
+      from = to + 1;
+    }
+  }
+  for (int i = 5; i < 25 * 80; ++i) {
+    const int attribute = (i * 37) & 0xFF;
+    const test::VtCell& cell = f.vt.at(i / 80, i % 80);
+    ASSERT_EQ(cell.bold, (attribute & 0x08) != 0) << i;
+    ASSERT_EQ(cell.blink, (attribute & 0x80) != 0) << i;
+    ASSERT_EQ(cell.foreground, -1) << i;
+    ASSERT_EQ(cell.background, -1) << i;
+  }
 }
 
 TEST(TerminalRendererTest, TruecolorSendsTheVgaPalette) {

@@ -49,11 +49,13 @@ TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
     EXPECT_TRUE(is_raw(pty.modes()));
     host::Video video(terminal);
     terminal.attach(video);
+    video.set_cell(0, 4, 0, {'X', 0x07});
     video.set_cursor_position(0, {4, 9});
     terminal.before_block();
     EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "first paint clears";
     terminal.restore();
-    EXPECT_EQ(pty.drain(), std::string("\x1b[0m\x1b[?7h\x1b[5;10H") + restore_tail);
+    // The shell goes on at column 1 of the row below the text.
+    EXPECT_EQ(pty.drain(), std::string("\x1b[0m\x1b[?7h\x1b[6;1H") + restore_tail);
     EXPECT_TRUE(test::same_modes(pty.modes(), found));
     EXPECT_EQ(terminal.wake_fd(), -1);
     terminal.restore();

@@ -15,6 +15,7 @@ struct VtCell {
   int foreground = -1;  // SGR colour (30-37, 90-97) or 0x1000000 | rgb; -1 default
   int background = -1;
   bool blink = false;
+  bool bold = false;
   bool operator==(const VtCell&) const = default;
 };
 
@@ -37,6 +38,7 @@ class VtScreen {
   bool autowrap = true;
   int foreground = -1, background = -1;
   bool blink = false;
+  bool bold = false;
   int bells = 0;
   std::string error;
 
@@ -69,7 +71,8 @@ class VtScreen {
     for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     if (row < 0 || row >= rows || column < 0 || column >= columns) return fail("write outside", i);
     if (autowrap && column == columns - 1) return fail("write in last column with autowrap", i);
-    cells[static_cast<std::size_t>(row * columns + column)] = {cp, foreground, background, blink};
+    cells[static_cast<std::size_t>(row * columns + column)] = {cp, foreground, background, blink,
+                                                               bold};
     if (column < columns - 1) ++column;
     return i + n;
   }
@@ -130,7 +133,7 @@ class VtScreen {
         return j + 1;
       case 'J':
         if (p(0, 0) != 2) return fail("partial erase", i);
-        for (auto& cell : cells) cell = VtCell{U' ', foreground, background, blink};
+        for (auto& cell : cells) cell = VtCell{U' ', foreground, background, blink, bold};
         return j + 1;
       case 'm':
         return sgr(params, i, j);
@@ -145,6 +148,9 @@ class VtScreen {
       if (v == 0) {
         foreground = background = -1;
         blink = false;
+        bold = false;
+      } else if (v == 1 || v == 22) {
+        bold = v == 1;
       } else if (v == 5 || v == 25) {
         blink = v == 5;
       } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {

@@ -29,14 +29,16 @@ void draw(host::Video& video) {
     video.set_cell(0, row, 1 + code % 32, {static_cast<std::uint8_t>(code), 0x07});
     video.set_cell(0, row, 33, {'|', 0x07});
   }
+  // The bottom rows first: the row written last, shown by a smaller terminal while the
+  // cursor is hidden, is the colour row.
+  text(video, 23, 0, "ROW24", 0x07);
+  text(video, 24, 0, "ROW25", 0x07);
+  text(video, 24, 75, "END", 0x07);
   text(video, 11, 0, "BLUE", 0x1F);
   text(video, 11, 5, "RED", 0x4E);
   text(video, 11, 9, "GREY", 0x70);
   text(video, 11, 14, "BLINK", 0x8F);
   text(video, 11, 20, "CYAN", 0x03);
-  text(video, 23, 0, "ROW24", 0x07);
-  text(video, 24, 0, "ROW25", 0x07);
-  text(video, 24, 75, "END", 0x07);
   video.set_cursor_shape({0x27, 7});  // hidden while the demo waits
   video.set_cursor_position(0, {19, 9});
 }
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  // The end: the cursor shows in the normal shape on row 22, where the shell goes on.
+  // The end: the cursor shows in the normal shape on row 22; the shell goes on below the
+  // text of row 25.
   text(video, 20, 0, "KEY SEEN", 0x07);
   video.set_cursor_shape({6, 7});
   video.set_cursor_position(0, {21, 0});
