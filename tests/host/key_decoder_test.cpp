@@ -444,12 +444,10 @@ TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
 }
 
 TEST(TerminalKeysDeathTest, EndOfInputIsAHangUpAfterTheKeysBeforeIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(read_past_end_of_pipe(), testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST(TerminalKeysDeathTest, ClosedPseudoTerminalIsAHangUp) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(read_from_closed_pseudo_terminal(), testing::KilledBySignal(SIGHUP), "");
 }
 
