@@ -232,7 +232,8 @@ Generated generate(std::mt19937_64& random) {
   g.text += digits.substr(0, static_cast<std::size_t>(point_at));
   g.text += '.';
   g.text += digits.substr(static_cast<std::size_t>(point_at));
-  g.text += (random() % 2 ? "E" : "d") + std::to_string(exponent);
+  g.text += random() % 2 ? 'E' : 'd';
+  g.text += std::to_string(exponent);
 
   const std::size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) {
