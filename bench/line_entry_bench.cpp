@@ -13,7 +13,7 @@
 
 namespace {
 
-void BM_PastedLine(benchmark::State& state) {
+void pasted_line(benchmark::State& state) {
   host::NullPresenter presenter;
   host::Video video(presenter);
   host::ScriptedKeys keys;
@@ -40,7 +40,7 @@ void BM_PastedLine(benchmark::State& state) {
   state.counters["redraws"] = static_cast<double>(redraws) / static_cast<double>(lines);
   state.SetItemsProcessed(lines * static_cast<std::int64_t>(console::line_limit));
 }
-BENCHMARK(BM_PastedLine);
+BENCHMARK(pasted_line);
 
 }  // namespace
 

@@ -19,6 +19,7 @@ struct KeyRow {
 };
 
 // Function keys and Alt-letters: scan code -> function code.
+// clang-format off
 constexpr std::array<KeyRow, 44> function_keys{{
     {0x3B, 0x20}, {0x3C, 0x21}, {0x3D, 0x22}, {0x3E, 0x23}, {0x3F, 0x24},  // F1..F5
     {0x40, 0x25}, {0x41, 0x26}, {0x42, 0x27}, {0x43, 0x28}, {0x44, 0x29},  // F6..F10
@@ -32,6 +33,7 @@ constexpr std::array<KeyRow, 44> function_keys{{
     {0x1F, 'S'}, {0x14, 'T'}, {0x16, 'U'}, {0x2F, 'V'}, {0x11, 'W'}, {0x2D, 'X'},
     {0x15, 'Y'}, {0x2C, 'Z'},                                              // Alt-A..Alt-Z
 }};
+// clang-format on
 
 // Editing keys: scan code -> command code.
 constexpr std::array<KeyRow, 13> editing_keys{{

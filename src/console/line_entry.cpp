@@ -272,6 +272,7 @@ struct Command {
   void (*act)(Editor&);
 };
 
+// clang-format off
 constexpr std::array commands{
     Command{0x02, Group::first, word_left},     // Ctrl-B, Ctrl-Left
     Command{0x03, Group::first, user_break},    // Ctrl-C, Ctrl-Break
@@ -290,6 +291,7 @@ constexpr std::array commands{
     Command{0x14, Group::second, key_line},             // Ctrl-T
     Command{0x7F, Group::second, delete_under_cursor},  // Del
 };
+// clang-format on
 
 // A command in neither group sounds the bell and does nothing else.
 void run_command(Editor& e, std::uint8_t code) {

@@ -22,6 +22,7 @@ struct PowerOfTen {
 };
 
 inline constexpr int power_table_digit_groups = 3;  // octal digits of the scale: 1, 8, 64
+// clang-format off
 inline constexpr std::array<PowerOfTen, 38> power_table{{
     {1, {0xA000000000000000ULL, 0x4002}},
     {2, {0xC800000000000000ULL, 0x4005}},
@@ -62,6 +63,7 @@ inline constexpr std::array<PowerOfTen, 38> power_table{{
     {-256, {0xC0314325637A193AULL, 0x3CAC}},
     {-320, {0xFD00B897478238D1ULL, 0x3BD7}},
 }};
+// clang-format on
 
 // One tenth as the nearest extended value: the table entry for 10^-1.
 inline constexpr fp::Extended one_tenth = power_table[19].value;

@@ -177,7 +177,8 @@ void draw_key_line(Console& con) {
   ScreenState& s = con.screen;
   std::array<std::uint8_t, 80> line{};
   line.fill(' ');
-  for (int k = 1; k <= s.width / 8; ++k) {
+  const int keys = std::min<int>(s.width, line.size()) / 8;  // the width is 40 or 80
+  for (int k = 1; k <= keys; ++k) {
     const std::size_t at = static_cast<std::size_t>(8 * (k - 1));
     if (k >= 10) {
       line[at] = static_cast<std::uint8_t>('0' + k / 10);

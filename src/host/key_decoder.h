@@ -39,10 +39,12 @@ struct KeyWords {
 
 // The keys that terminals send as sequences, each with the PC keystroke word for the key
 // alone and with Shift, Ctrl and Alt (the BIOS gives Alt precedence over Ctrl over Shift).
+// clang-format off
 enum class NamedKey : std::uint8_t {
   up, down, right, left, home, end, ins, del, page_up, page_down,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, back_tab,
 };
+// clang-format on
 
 struct NamedKeyRow {
   NamedKey key;
@@ -197,11 +199,13 @@ struct AltKeyRow {
   std::uint8_t byte;
   std::uint16_t word;
 };
+// clang-format off
 inline constexpr std::array<AltKeyRow, 14> alt_other_keys{{
     {'1', 0x7800}, {'2', 0x7900}, {'3', 0x7A00}, {'4', 0x7B00}, {'5', 0x7C00},
     {'6', 0x7D00}, {'7', 0x7E00}, {'8', 0x7F00}, {'9', 0x8000}, {'0', 0x8100},
     {'-', 0x8200}, {'=', 0x8300}, {0x7F, 0x0E00}, {0x08, 0x0E00},
 }};
+// clang-format on
 
 inline constexpr std::uint16_t esc_word = 0x011B;
 

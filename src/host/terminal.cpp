@@ -28,6 +28,7 @@ void on_stop(int signal);
 void on_resize(int signal);
 void on_continue(int signal);
 
+// clang-format off
 constexpr SignalAction actions[] = {
     {SIGTERM, on_ending, true, true},     {SIGHUP, on_ending, true, true},
     {SIGINT, on_ending, true, true},      {SIGQUIT, on_ending, true, true},
@@ -36,6 +37,7 @@ constexpr SignalAction actions[] = {
     {SIGBUS, on_ending, false, false},    {SIGFPE, on_ending, false, false},
     {SIGABRT, on_ending, false, false},
 };
+// clang-format on
 constexpr std::size_t action_count = sizeof actions / sizeof actions[0];
 
 // The bytes that give the terminal back, prepared in normal code for the signal paths.

@@ -14,8 +14,6 @@
 
 namespace exact {
 
-__extension__ typedef unsigned __int128 Wide;
-
 // A natural number in 32-bit limbs, lowest first, no leading zero limbs.
 class Natural {
  public:
@@ -84,6 +82,19 @@ class Natural {
     if (carry) r.limbs_.push_back(carry);
     return r;
   }
+  friend Natural operator>>(const Natural& a, int bits) {
+    Natural r;
+    const auto skip = static_cast<std::size_t>(bits / 32);
+    const int s = bits % 32;
+    for (std::size_t i = skip; i < a.limbs_.size(); ++i) {
+      const std::uint64_t pair = (static_cast<std::uint64_t>(a.limb(i + 1)) << 32) | a.limbs_[i];
+      r.limbs_.push_back(static_cast<std::uint32_t>(pair >> s));
+    }
+    r.trim();
+    return r;
+  }
+  // The low 64 bits.
+  std::uint64_t low64() const { return (static_cast<std::uint64_t>(limb(1)) << 32) | limb(0); }
   friend std::strong_ordering operator<=>(const Natural& a, const Natural& b) {
     if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() <=> b.limbs_.size();
     for (std::size_t i = a.limbs_.size(); i-- > 0;)
@@ -120,22 +131,37 @@ inline fp::Extended extended(Binary b) {
   return {b.significand, static_cast<std::uint16_t>(b.exponent + 16383 + 63)};
 }
 
+// The full 128-bit product of two 64-bit numbers, from 32-bit halves (no 128-bit type needed).
+struct Product {
+  std::uint64_t high, low;
+};
+inline Product multiply(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t mask = 0xFFFFFFFF;
+  const std::uint64_t low_low = (a & mask) * (b & mask), low_high = (a & mask) * (b >> 32);
+  const std::uint64_t high_low = (a >> 32) * (b & mask), high_high = (a >> 32) * (b >> 32);
+  const std::uint64_t middle = (low_low >> 32) + (low_high & mask) + (high_low & mask);
+  return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+          (middle << 32) | (low_low & mask)};
+}
+
 // The product rounded to a 64-bit significand, to nearest with ties to even (normal range).
 inline Binary rounded_product(Binary a, Binary b) {
-  const Wide p = static_cast<Wide>(a.significand) * b.significand;
+  const Product p = multiply(a.significand, b.significand);
   int exponent = a.exponent + b.exponent;
   // The product of two normalised significands has 127 or 128 bits: drop 63 or 64 of them.
-  const int shift = (p >> 127) != 0 ? 64 : 63;
-  const Wide half = static_cast<Wide>(1) << (shift - 1);
-  const Wide rest = p & ((static_cast<Wide>(1) << shift) - 1);
-  Wide kept = p >> shift;
-  if (rest > half || (rest == half && (kept & 1))) ++kept;
+  const bool top = (p.high >> 63) != 0;
+  const int shift = top ? 64 : 63;
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const std::uint64_t rest = top ? p.low : p.low & ((std::uint64_t{1} << 63) - 1);
+  std::uint64_t kept = top ? p.high : (p.high << 1) | (p.low >> 63);
   exponent += shift;
-  if (kept >> 64) {
-    kept >>= 1;
-    ++exponent;
+  if (rest > half || (rest == half && (kept & 1))) {
+    if (++kept == 0) {  // carried out of the 64 bits
+      kept = std::uint64_t{1} << 63;
+      ++exponent;
+    }
   }
-  return {static_cast<std::uint64_t>(kept), exponent};
+  return {kept, exponent};
 }
 
 // The double nearest to the positive value b (ties to even), subnormals and zero included;
@@ -148,8 +174,9 @@ inline double rounded_double(Binary b) {
   if (keep < 0) return 0.0;
   const int shift = 64 - keep;
   std::uint64_t kept = shift >= 64 ? 0 : b.significand >> shift;
-  const Wide rest = static_cast<Wide>(b.significand) & ((static_cast<Wide>(1) << shift) - 1);
-  const Wide half = static_cast<Wide>(1) << (shift - 1);
+  const std::uint64_t rest =
+      shift >= 64 ? b.significand : b.significand & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
   if (rest > half || (rest == half && (kept & 1))) ++kept;
   // kept x 2^(exponent + shift), kept < 2^54.
   int e = b.exponent + shift;

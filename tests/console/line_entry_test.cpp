@@ -59,9 +59,9 @@ class LineEntryTest : public screen_test::ScreenFixture {
   std::string edit(const Keys& script) {
     push_keys(host().keys, script);
     host().keys.push(enter);
-    const std::size_t length = console::edit_line(con(), line_);
-    EXPECT_EQ(line_[length], 0);
-    return std::string(reinterpret_cast<const char*>(line_), length);
+    const std::size_t length = console::edit_line(con(), buffer);
+    EXPECT_EQ(buffer[length], 0);
+    return std::string(reinterpret_cast<const char*>(buffer), length);
   }
   int bells() const { return const_cast<LineEntryTest*>(this)->host().presenter.bells; }
   // Both handles redirected or not, with the console's flags as start-up sets them.
@@ -71,7 +71,7 @@ class LineEntryTest : public screen_test::ScreenFixture {
   }
   void set_input(std::string bytes) { host().handles.input = std::move(bytes); }
 
-  std::uint8_t line_[console::line_limit + 1] = {};
+  std::uint8_t buffer[console::line_limit + 1] = {};
 };
 
 // --- Editing keys -----------------------------------------------------------------------
@@ -401,11 +401,11 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
     make_redirected_host(false, true);
     set_input(c.input);
     for (const std::string& expected : c.lines) {
-      const std::size_t length = console::edit_line(con(), line_);
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(line_), length), expected);
+      const std::size_t length = console::edit_line(con(), buffer);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), length), expected);
     }
     // Nothing more: an LF after the last CR is no further line.
-    EXPECT_THROW(console::edit_line(con(), line_), runtime::RunError);
+    EXPECT_THROW(console::edit_line(con(), buffer), runtime::RunError);
     EXPECT_EQ(host().handles.input_offset, c.input.size());
   }
 }
@@ -444,7 +444,7 @@ TEST_F(LineEntryTest, ReadErrorOnRedirectedInputIsADeviceError) {
   make_redirected_host(false, true);
   host().handles.fail_reads = true;
   try {
-    console::edit_line(con(), line_);
+    console::edit_line(con(), buffer);
     FAIL() << "no error raised";
   } catch (const runtime::RunError& error) {
     EXPECT_EQ(error.code, runtime::code::device_io_error);

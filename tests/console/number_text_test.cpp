@@ -206,9 +206,9 @@ ModelDigits model_digits(double v) {
   }
   // 72-bit fraction plus the bias; the 16 digits are floor(F x 10^16 / 2^72).
   const int shift = y.exponent + 72;
-  const exact::Wide fraction = (static_cast<exact::Wide>(y.significand) << shift) + (922 << 8);
-  const exact::Wide digits = fraction * 10000000000000000ULL >> 72;
-  return {static_cast<std::uint64_t>(digits), point};
+  const Natural fraction = (Natural(y.significand) << shift) + Natural(922 << 8);
+  const Natural digits = fraction * Natural(10000000000000000ULL) >> 72;
+  return {digits.low64(), point};
 }
 
 std::uint64_t padded_digits(std::string_view digits) {

@@ -49,6 +49,7 @@ struct IntegerCase {
   std::int16_t value;
   std::uint16_t error;
 };
+// clang-format off
 const IntegerCase integer_cases[] = {
     {"", 0, no_error},         {"   ", 0, no_error},      {"-", 0, no_error},
     {"+", 0, no_error},        {".", 0, no_error},        {"..", 0, no_error},
@@ -72,6 +73,7 @@ const IntegerCase integer_cases[] = {
     {"1E99999999999", 0, code::overflow},                 {"1E-99999999999", 0, no_error},
     {"\r&H10", 0, code::type_mismatch},
 };
+// clang-format on
 
 TEST(NumericEntryTest, IntegerTargetsOnEachEngine) {
   for (fp::Engine engine : exact::engines) {
@@ -160,6 +162,7 @@ struct TerminatorCase {
   std::uint8_t terminator;
   std::size_t position;  // just after the terminator
 };
+// clang-format off
 const TerminatorCase terminator_cases[] = {
     {"1.5.3", 0, 1.5, '.', 4},
     {"..", 0, 0.0, 0, 3},  // no digit yet: the second point is taken
@@ -174,6 +177,7 @@ const TerminatorCase terminator_cases[] = {
     {"1e5x", 0, 1e5, 'X', 4},
     {"&HFFFFFFFF1", 0, -1.0, '1', 11},
 };
+// clang-format on
 
 TEST(NumericEntryTest, TerminatorIsTheFirstNonBlankAfterTheNumber) {
   for (const TerminatorCase& c : terminator_cases) {
@@ -228,7 +232,8 @@ Generated generate(std::mt19937_64& random) {
   g.text += digits.substr(0, static_cast<std::size_t>(point_at));
   g.text += '.';
   g.text += digits.substr(static_cast<std::size_t>(point_at));
-  g.text += (random() % 2 ? "E" : "d") + std::to_string(exponent);
+  g.text += random() % 2 ? 'E' : 'd';
+  g.text += std::to_string(exponent);
 
   const std::size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) {

@@ -217,10 +217,61 @@ TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
   }
 }
 
-// Every sequence row is reachable and takes the xterm modifiers to its key's columns.
+// The PC keystroke words of the named keys, written from the BIOS's rules and not taken from
+// the decoder's table: F1-F10 are 3Bh + i, with Shift 54h + i, Ctrl 5Eh + i, Alt 68h + i;
+// F11/F12 85h/86h, Shift 87h/88h, Ctrl 89h/8Ah, Alt 8Bh/8Ch; the cursor block keeps its scan
+// code with Shift (character 00h), has its own Ctrl codes and adds 50h with Alt.
+struct KeyColumns {
+  std::uint16_t plain, shift, ctrl, alt;
+};
+
+std::uint16_t scan(int code) { return static_cast<std::uint16_t>(code << 8); }
+
+KeyColumns function_key(int i) {  // F1 is 0
+  if (i >= 10) return {scan(0x85 + i - 10), scan(0x87 + i - 10), scan(0x89 + i - 10),
+                       scan(0x8B + i - 10)};
+  return {scan(0x3B + i), scan(0x54 + i), scan(0x5E + i), scan(0x68 + i)};
+}
+
+KeyColumns cursor_key(int code, int ctrl) {
+  return {scan(code), scan(code), scan(ctrl), scan(code + 0x50)};
+}
+
+KeyColumns expected_columns(host::NamedKey key) {
+  using host::NamedKey;
+  switch (key) {
+    case NamedKey::up: return cursor_key(0x48, 0x8D);
+    case NamedKey::down: return cursor_key(0x50, 0x91);
+    case NamedKey::right: return cursor_key(0x4D, 0x74);
+    case NamedKey::left: return cursor_key(0x4B, 0x73);
+    case NamedKey::home: return cursor_key(0x47, 0x77);
+    case NamedKey::end: return cursor_key(0x4F, 0x75);
+    case NamedKey::ins: return cursor_key(0x52, 0x92);
+    case NamedKey::del: return cursor_key(0x53, 0x93);
+    case NamedKey::page_up: return cursor_key(0x49, 0x84);
+    case NamedKey::page_down: return cursor_key(0x51, 0x76);
+    case NamedKey::f1: return function_key(0);
+    case NamedKey::f2: return function_key(1);
+    case NamedKey::f3: return function_key(2);
+    case NamedKey::f4: return function_key(3);
+    case NamedKey::f5: return function_key(4);
+    case NamedKey::f6: return function_key(5);
+    case NamedKey::f7: return function_key(6);
+    case NamedKey::f8: return function_key(7);
+    case NamedKey::f9: return function_key(8);
+    case NamedKey::f10: return function_key(9);
+    case NamedKey::f11: return function_key(10);
+    case NamedKey::f12: return function_key(11);
+    case NamedKey::back_tab: return {scan(0x0F), scan(0x0F), scan(0x0F), scan(0x0F)};
+  }
+  ADD_FAILURE() << "no expected words for key " << static_cast<int>(key);
+  return {};
+}
+
+// Every sequence row is reachable and takes the xterm modifiers to its key's words.
 TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
   for (const host::SequenceRow& row : host::key_sequences) {
-    const host::NamedKeyRow& key = host::named_keys[static_cast<std::size_t>(row.key)];
+    const KeyColumns key = expected_columns(row.key);
     const std::uint16_t plain = row.implied == host::Implied::shift  ? key.shift
                                 : row.implied == host::Implied::ctrl ? key.ctrl
                                                                      : key.plain;
@@ -404,12 +455,10 @@ TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
 }
 
 TEST(TerminalKeysDeathTest, EndOfInputIsAHangUpAfterTheKeysBeforeIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(read_past_end_of_pipe(), testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST(TerminalKeysDeathTest, ClosedPseudoTerminalIsAHangUp) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(read_from_closed_pseudo_terminal(), testing::KilledBySignal(SIGHUP), "");
 }
 
