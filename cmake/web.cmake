@@ -56,3 +56,22 @@ add_test(NAME web.node_transcripts
          COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_transcripts.py
                  ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
 set_tests_properties(web.node_transcripts PROPERTIES TIMEOUT 600)
+
+# The page: its files as they are, and the font made from Unifont through the program's own
+# glyph table (Debian's package unifont).
+find_file(MTXSOLVE_UNIFONT_HEX unifont.hex PATHS /usr/share/unifont REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(mtx_page_files index.html style.css page.js screen.js keys.js)
+set(mtx_page_outputs)
+foreach(page_file ${mtx_page_files})
+  add_custom_command(OUTPUT ${mtx_web_dir}/${page_file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file}
+                             ${mtx_web_dir}/${page_file}
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file})
+  list(APPEND mtx_page_outputs ${mtx_web_dir}/${page_file})
+endforeach()
+add_custom_command(OUTPUT ${mtx_web_dir}/font.js
+                   COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
+                           ${mtx_web_dir}/mtxsolve.js ${MTXSOLVE_UNIFONT_HEX} ${mtx_web_dir}/font.js
+                   DEPENDS mtxsolve_web ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
+                           ${MTXSOLVE_UNIFONT_HEX})
+add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
