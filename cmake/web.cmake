@@ -75,3 +75,15 @@ add_custom_command(OUTPUT ${mtx_web_dir}/font.js
                    DEPENDS mtxsolve_web ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
                            ${MTXSOLVE_UNIFONT_HEX})
 add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
+
+# The page in headless Chromium. Its DevTools client (puppeteer-core, tests/web/package.json)
+# is installed into the build tree by .ci/run: npm install --prefix build-web/test-client.
+set(MTXSOLVE_NATIVE_BINARY "" CACHE FILEPATH
+    "The native mtxsolve, for the browser test's N = 89 run side by side (optional)")
+set(mtx_test_client ${CMAKE_CURRENT_BINARY_DIR}/test-client)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/web/package.json ${mtx_test_client}/package.json
+               COPYONLY)
+add_test(NAME web.browser
+         COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_browser.mjs
+                 ${mtx_web_dir} ${mtx_test_client} ${MTXSOLVE_NATIVE_BINARY})
+set_tests_properties(web.browser PROPERTIES TIMEOUT 600)
