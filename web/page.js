@@ -212,8 +212,21 @@ document.getElementById('screen-box').addEventListener('mouseup', () => {
   if (!hasSelection()) focusKeys();
 });
 
+// Screen text as it is copied: rows without their trailing blanks, no blank rows at the end.
+function plainText(lines) {
+  return lines.map((line) => line.replace(/[ \u00A0]+$/, '')).join('\n').replace(/\n+$/, '\n');
+}
+
+document.addEventListener('copy', (event) => {
+  const selection = getSelection();
+  if (selection === null || selection.rangeCount === 0 ||
+      !textLayer.contains(selection.getRangeAt(0).commonAncestorContainer)) return;
+  event.preventDefault();
+  event.clipboardData.setData('text/plain', plainText(selection.toString().split('\n')));
+});
+
 copyButton.addEventListener('click', async () => {
-  const text = textRows.map((line) => line.replace(/[\s\u00A0]+$/, '')).join('\n').replace(/\n+$/, '\n');
+  const text = plainText(textRows);
   try {
     await navigator.clipboard.writeText(text);
     copyButton.textContent = 'Copied';

@@ -215,11 +215,26 @@ async function typeLines(page, lines) {
 async function threeByThree() {
   const page = await openPage();
   await waitScreen(page, '3x3: title screen', titleScreen(), [44, 20]);
+  const hint = await page.$eval('#hint', (e) => e.textContent);
+  if (hint.startsWith('Type N')) ok('3x3: the hint line says what to do');
+  else fail('3x3: the hint line says what to do', hint);
+  if (await page.evaluate(() => document.activeElement.id === 'keys')) ok('3x3: the keys have the focus on load');
+  else fail('3x3: the keys have the focus on load', await page.evaluate(() => document.activeElement.id));
   await typeLines(page, ['3']);
   await waitScreen(page, '3x3: first coefficient asked',
                    screen(withTitle({20: TITLE_ROWS[20] + ' 3'}), {23: INDENT + 'A  1  1   =  ?'}), [30, 23]);
   await typeLines(page, ['2', '1', '-1', '8', '-3', '-1', '2', '-11', '-2', '1', '2', '-3']);
   await waitScreen(page, '3x3: results screen', resultsScreen([' 2', ' 3', '-1']), [44, 8]);
+  // What a user selects and copies, and what a screen reader is told.
+  const layer = await page.$eval('#screen-text', (e) => [...e.children].map((row) => row.textContent));
+  const expectedRows = resultsScreen([' 2', ' 3', '-1']);
+  if (layer.length === 25 && layer.every((row, i) => row === expectedRows[i])) ok('3x3: the screen text can be selected');
+  else fail('3x3: the screen text can be selected', JSON.stringify(layer.slice(0, 9)));
+  const told = await page.waitForFunction(
+      () => document.getElementById('reader').textContent.includes('X 3   =  -1'), {timeout: 5000})
+      .then(() => true, () => false);
+  if (told) ok('3x3: the results are in the live region');
+  else fail('3x3: the results are in the live region', await page.$eval('#reader', (e) => e.textContent));
   await page.keyboard.press('KeyQ');
   await waitEnd(page, '3x3: a key ends the run', 0);
   await page.click('#run-again');
