@@ -76,6 +76,9 @@ add_custom_command(OUTPUT ${mtx_web_dir}/font.js
                            ${MTXSOLVE_UNIFONT_HEX})
 add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
 
+add_test(NAME web.keys COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_keys.mjs
+                              ${mtx_web_dir})
+
 # The page in headless Chromium. Its DevTools client (puppeteer-core, tests/web/package.json)
 # is installed into the build tree by .ci/run: npm install --prefix build-web/test-client.
 set(MTXSOLVE_NATIVE_BINARY "" CACHE FILEPATH

@@ -155,6 +155,8 @@ function updateHint() {
         : `The program has ended (exit code ${exitCode}). Press "Run again" to solve another system.`;
   } else if (/NUMBER OF UNKNOWNS/.test(cursorRow)) {
     hint.textContent = 'Type N, the number of unknowns (0 to 89), and press Enter.';
+  } else if (cursorRow.trim() === '?' && /Redo from start/.test(all)) {
+    hint.textContent = 'The line was not a value: type it again and press Enter.';
   } else if (coefficient) {
     hint.textContent = `Type the coefficient A ${coefficient[1]} ${coefficient[2]} and press Enter. ` +
         'Esc clears the line, Ins switches insert mode, Ctrl-C breaks off.';

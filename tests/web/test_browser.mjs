@@ -259,6 +259,15 @@ async function editingKeys() {
   else fail('editing: the insert cursor has its own shape', `shapes ${normal} and ${video && video.shape}`);
   await page.keyboard.press('Backspace');
   await waitScreen(page, 'editing: Backspace', rows('29'), [45, 20]);
+  const bells = await page.evaluate(() => window.mtxsolveTest.bells);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');  // no command of the line editor: the bell
+  await page.keyboard.up('Control');
+  await waitScreen(page, 'editing: Ctrl-Home changes nothing', rows('29'), [45, 20]);
+  const rang = await page.waitForFunction((n) => window.mtxsolveTest.bells > n, {timeout: 5000}, bells)
+      .then(() => true, () => false);
+  if (rang) ok('editing: Ctrl-Home rings the bell');
+  else fail('editing: Ctrl-Home rings the bell', 'no bell');
   await page.keyboard.press('Escape');
   await waitScreen(page, 'editing: Esc clears the line', titleScreen(), [44, 20]);
   await typeLines(page, ['1', '4', '2']);
@@ -304,6 +313,23 @@ async function keyLineAndBreak() {
   await page.close();
 }
 
+// Characters without a key of their own (composition, on-screen keyboards) and pasted text.
+async function textInput() {
+  const page = await openPage();
+  await page.keyboard.sendCharacter('\u00e9');  // an input event with no key event: é is 82h
+  await waitScreen(page, 'text input: a composed character, as the code page\'s code',
+                   screen(withTitle({20: TITLE_ROWS[20] + ' \u0082'})), [45, 20]);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '1\r\n4\n2\n');
+    document.getElementById('keys').dispatchEvent(
+        new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  });
+  await waitScreen(page, 'text input: pasted lines are typed lines', resultsScreen([' .5']));
+  await page.close();
+}
+
 // A value that does not convert is rejected and asked for again.
 async function rejectedValue() {
   const page = await openPage();
@@ -311,6 +337,9 @@ async function rejectedValue() {
   await waitScreen(page, 'a rejected N: Redo from start',
                    screen(withTitle({20: TITLE_ROWS[20] + ' abc'}), {22: 'Redo from start', 23: '?'}),
                    [3, 23]);
+  const hint = await page.$eval('#hint', (e) => e.textContent);
+  if (/not a value/.test(hint)) ok('a rejected N: the hint line says so');
+  else fail('a rejected N: the hint line says so', hint);
   await typeLines(page, ['1', '4', '2']);
   await waitScreen(page, 'a rejected N: the next answer counts', resultsScreen([' .5']));
   await page.close();
@@ -474,6 +503,7 @@ try {
   await threeByThree();
   await editingKeys();
   await keyLineAndBreak();
+  await textInput();
   await rejectedValue();
   await edgeCases();
   await titlePixels();
