@@ -6,10 +6,9 @@
 #include <cstdint>
 
 extern "C" {
-// Shows a frame: cells (character, attribute per cell, row by row) and state (columns, rows,
-// cursor row and column, cursor shape start and end line). The script copies what it needs
-// before it returns.
-void mtx_page_present(const std::uint8_t* cells, const std::uint8_t* state);
+// Shows a frame (WebScreen::frame_size bytes, laid out as web_screen.h says). The script
+// copies what it needs before it returns.
+void mtx_page_present(const std::uint8_t* frame);
 void mtx_page_bell();
 // The keystrokes typed on the page and not taken yet.
 int mtx_page_key_count();

@@ -46,8 +46,8 @@ mergeInto(LibraryManager.library, {
   },
 
   mtx_page_present__deps: ['$mtxHostSetUp'],
-  mtx_page_present: function(cells, state) {
-    Module['host'].present(HEAPU8.subarray(cells, cells + 4000), HEAPU8.subarray(state, state + 6));
+  mtx_page_present: function(frame) {
+    Module['host'].present(HEAPU8.subarray(frame, frame + 4000), HEAPU8.subarray(frame + 4000, frame + 4006));
   },
   mtx_page_bell: function() {
     Module['host'].bell();

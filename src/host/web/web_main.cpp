@@ -62,9 +62,8 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   return exit_code;
 }
 
-// The visible page as the video memory holds it now: 80 x 25 pairs of character and
-// attribute byte, then columns, rows, cursor row, cursor column, cursor shape start and end.
-// Null when no run is going on.
+// The visible page as the video memory holds it now, as a frame (web_screen.h). Null when no
+// run is going on.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
   if (running_screen == nullptr) return nullptr;
   return running_screen->snapshot(*running_video);

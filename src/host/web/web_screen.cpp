@@ -8,20 +8,26 @@ namespace host {
 
 void WebScreen::capture(const Video& video, Frame& frame) {
   const std::uint8_t page = video.visible_page();
-  const int columns = std::min(video.columns(), max_columns);
-  const int rows = std::min(video.rows(), max_rows);
-  std::size_t at = 0;
+  const int columns = std::min(video.columns(), frame_columns);
+  const int rows = std::min(video.rows(), frame_rows);
+  frame.fill(0);
   for (int row = 0; row < rows; ++row) {
+    std::size_t at = static_cast<std::size_t>(row * frame_columns) * 2;
     for (int column = 0; column < columns; ++column) {
       const Cell cell = video.cell(page, row, column);
-      frame.cells[at++] = cell.character;
-      frame.cells[at++] = cell.attribute;
+      frame[at++] = cell.character;
+      frame[at++] = cell.attribute;
     }
   }
   const CursorPosition cursor = video.cursor_position(page);
   const CursorShape shape = video.cursor_shape();
-  frame.state = {static_cast<std::uint8_t>(columns), static_cast<std::uint8_t>(rows),
-                 cursor.row, cursor.column, shape.start, shape.end};
+  std::uint8_t* state = frame.data() + frame_columns * frame_rows * 2;
+  state[0] = static_cast<std::uint8_t>(columns);
+  state[1] = static_cast<std::uint8_t>(rows);
+  state[2] = cursor.row;
+  state[3] = cursor.column;
+  state[4] = shape.start;
+  state[5] = shape.end;
 }
 
 void WebScreen::present(const Video& video) {
@@ -29,14 +35,14 @@ void WebScreen::present(const Video& video) {
   if (shown_once_ && scratch_ == shown_) return;
   shown_ = scratch_;
   shown_once_ = true;
-  mtx_page_present(shown_.cells.data(), shown_.state.data());
+  mtx_page_present(shown_.data());
 }
 
 void WebScreen::bell() { mtx_page_bell(); }
 
 const std::uint8_t* WebScreen::snapshot(const Video& video) {
   capture(video, scratch_);
-  return scratch_.cells.data();
+  return scratch_.data();
 }
 
 }  // namespace host

@@ -1,12 +1,15 @@
 // The screen of the web host: what the video memory's visible page shows, handed to the
 // page's script, which draws it (glyphs, VGA palette, cursor) at its next animation frame.
 //
-// present() copies the visible page (character and attribute byte of each cell, row by row),
-// the cursor position and the cursor shape into a fixed area and tells the script, only
-// when something changed since the last time. The bell is the script's to sound.
+// present() copies the visible page, the cursor position and the cursor shape into a fixed
+// frame and hands it to the script, only when something changed since the last time. A
+// frame: 80 x 25 cells, row by row, a character and an attribute byte each (a 40-column
+// mode fills the left half of each row), then six bytes: columns, rows, cursor row, cursor
+// column, cursor shape start and end line. The bell is the script's to sound.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/video.h"
@@ -15,24 +18,19 @@ namespace host {
 
 class WebScreen final : public Presenter {
  public:
-  static constexpr int max_columns = 80;
-  static constexpr int max_rows = 25;
+  static constexpr int frame_columns = 80;
+  static constexpr int frame_rows = 25;
+  static constexpr std::size_t frame_size = frame_columns * frame_rows * 2 + 6;
 
   void present(const Video& video) override;
   void bell() override;
 
-  // The visible page as it is now (not as last shown): for the page's test hook and for
-  // reading the screen's text.
+  // The frame of the visible page as it is now (not as last shown), for the page's test
+  // hook.
   const std::uint8_t* snapshot(const Video& video);
 
  private:
-  // What present() and snapshot() fill: the cells, then columns, rows, cursor row and
-  // column, cursor shape start and end.
-  struct Frame {
-    std::array<std::uint8_t, max_columns * max_rows * 2> cells{};
-    std::array<std::uint8_t, 6> state{};
-    friend bool operator==(const Frame&, const Frame&) = default;
-  };
+  using Frame = std::array<std::uint8_t, frame_size>;
   static void capture(const Video& video, Frame& frame);
 
   Frame shown_{};
