@@ -37,6 +37,13 @@ const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 screen.steady = reducedMotion.matches;
 reducedMotion.addEventListener('change', () => { screen.steady = reducedMotion.matches; });
 
+// Pixels stay crisp when the screen is shown at its size or larger; smaller, they are
+// smoothed, so that no row or column of a glyph is dropped.
+new ResizeObserver(([entry]) => {
+  const width = entry.contentRect.width * devicePixelRatio;
+  canvas.style.imageRendering = width >= canvas.width ? 'pixelated' : 'auto';
+}).observe(canvas);
+
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
 let codePoints = null;
