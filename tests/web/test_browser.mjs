@@ -413,14 +413,25 @@ async function titlePixels() {
   await page.close();
 }
 
-// A system file run through the redirected mode gives the native transcript.
+// A system file opened on the page runs through the redirected mode: the dialogue shown and
+// offered for download is the native transcript.
 async function fileRun() {
   const page = await openPage();
-  const input = fs.readFileSync(path.join(here, '..', 'e2e', 'transcripts', 'n2_solved.in'), 'latin1');
-  const expected = fs.readFileSync(path.join(here, '..', 'e2e', 'transcripts', 'n2_solved.out'));
-  const result = await page.evaluate((text) => window.mtxsolveTest.runFile(text), input);
-  if (Buffer.from(result.output).equals(expected) && result.exitCode === 0) ok('file run: the native transcript');
-  else fail('file run: the native transcript', Buffer.from(result.output).toString('latin1').slice(0, 200));
+  const transcripts = path.join(here, '..', 'e2e', 'transcripts');
+  const expected = fs.readFileSync(path.join(transcripts, 'n2_solved.out'));
+  await (await page.$('#file')).uploadFile(path.join(transcripts, 'n2_solved.in'));
+  await page.waitForFunction(() => !document.getElementById('file-run').hidden, {timeout: 10000});
+  const [shown, downloaded, name] = await page.evaluate(async () => {
+    const link = document.getElementById('download');
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    return [document.getElementById('dialogue').textContent, Array.from(bytes), link.download];
+  });
+  if (Buffer.from(downloaded).equals(expected)) ok('file run: the download is the native transcript');
+  else fail('file run: the download is the native transcript', Buffer.from(downloaded).toString('latin1').slice(0, 200));
+  if (shown === expected.toString('latin1').replace(/\r\n/g, '\n')) ok('file run: the dialogue is shown');
+  else fail('file run: the dialogue is shown', shown.slice(0, 200));
+  if (name === 'n2_solved-dialogue.txt') ok('file run: the download is named after the file');
+  else fail('file run: the download is named after the file', name);
   await page.close();
 }
 
