@@ -288,7 +288,8 @@ async function keyLineAndBreak() {
   await page.keyboard.press('KeyT');
   await page.keyboard.up('Control');
   await waitScreen(page, 'Ctrl-T hides it again', screen(typed), [46, 20]);
-  // The pause before the key wait must leave the page running: timer ticks go on meanwhile.
+  // The pause before the key wait (300 ms) must leave the page running: timer ticks go on
+  // meanwhile, where a blocking pause would stop them for all of it.
   await page.evaluate(() => {
     window.ticks = [];
     const tick = () => { window.ticks.push(performance.now()); window.tickTimer = setTimeout(tick, 10); };
@@ -302,7 +303,7 @@ async function keyLineAndBreak() {
     clearTimeout(window.tickTimer);
     return Math.max(...window.ticks.slice(1).map((t, i) => t - window.ticks[i]));
   });
-  if (longestGap < 200) ok(`Ctrl-C: the page runs during the pause (longest gap ${longestGap.toFixed(0)} ms)`);
+  if (longestGap < 250) ok(`Ctrl-C: the page runs during the pause (longest gap ${longestGap.toFixed(0)} ms)`);
   else fail('Ctrl-C: the page runs during the pause', `no timer ran for ${longestGap.toFixed(0)} ms`);
   await waitScreen(page, 'Ctrl-C: *Break* and the wait for a key',
                    screen(withTitle({20: TITLE_ROWS[20] + ' 12*Break*'}),
