@@ -5,8 +5,10 @@
 // (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
 // they are gathered in a fixed buffer and written to the descriptor when it fills, at flush()
 // and before every read of standard input, so a transcript costs few system calls and a
-// program at the other end of a pipe sees each prompt before it is asked to answer. Write
-// errors are not examined (SIGPIPE is ignored by start-up).
+// program at the other end of a pipe sees each prompt before it is asked to answer. A write
+// that fails or is cut short throws OutputError (SIGPIPE is ignored by start-up, so a closed
+// pipe is the error EPIPE); from then on the bytes go to standard error instead, where the
+// report of the failure belongs, and failures there are not examined.
 //
 // Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
 // time. At the end, input read ahead but not used is given back where the descriptor can
@@ -36,7 +38,7 @@ class StandardHandles final : public Handles {
   // (interrupted reads are retried).
   int read_byte() override;
   void write(const std::uint8_t* bytes, std::size_t count) override;
-  // Writes out what redirected output has gathered. Errors are ignored.
+  // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush();
 
  private:
@@ -50,6 +52,11 @@ class StandardHandles final : public Handles {
   std::size_t input_end_ = 0;
   std::array<std::uint8_t, 4096> output_{};
   std::size_t output_size_ = 0;
+  bool output_failed_ = false;  // standard output failed: the bytes go to standard error
+
+  // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
+  // when everything was written.
+  int write_out();
 };
 
 }  // namespace host

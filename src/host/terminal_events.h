@@ -3,6 +3,8 @@
 // descriptor that becomes readable when a signal wants that chance again.
 #pragma once
 
+#include <cstddef>
+
 namespace host {
 
 class TerminalEvents {
@@ -13,6 +15,11 @@ class TerminalEvents {
   // Called before every blocking wait for a key: handles pending repaints, drains wake_fd,
   // and presents the screen.
   virtual void before_block() = 0;
+  // How many of the bytes waiting on the key terminal were typed while it still had its
+  // original modes (before the take-over, or while the process was stopped), as counted at
+  // the latest take-over or continue; each count is handed out once, 0 when there is no new
+  // one. An Enter typed then arrived as LF (through ICRNL) and counts as Enter.
+  virtual std::size_t take_cooked_count() { return 0; }
 };
 
 }  // namespace host

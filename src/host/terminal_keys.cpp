@@ -88,6 +88,7 @@ void TerminalKeys::read_ready() {
   // Read no more bytes than the queue has room for, each byte deciding up to
   // KeyWords::capacity words.
   const std::size_t room = std::min(bytes_.size(), (queue_size - count_) / KeyWords::capacity);
+  if (const std::size_t cooked = events_.take_cooked_count()) cooked_left_ = cooked;
   const ssize_t n = ::read(fd_, bytes_.data(), room);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
@@ -95,7 +96,14 @@ void TerminalKeys::read_ready() {
     return;
   }
   last_byte_ = Clock::now();
-  for (ssize_t i = 0; i < n; ++i) take(decoder_.feed(bytes_[static_cast<std::size_t>(i)]));
+  for (ssize_t i = 0; i < n; ++i) {
+    std::uint8_t byte = bytes_[static_cast<std::size_t>(i)];
+    if (cooked_left_ > 0) {
+      --cooked_left_;
+      if (byte == '\n') byte = '\r';
+    }
+    take(decoder_.feed(byte));
+  }
 }
 
 void TerminalKeys::take(const KeyWords& words) {

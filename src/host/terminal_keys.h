@@ -9,6 +9,10 @@
 // A lone Esc is decided when no further byte has come for escape_timeout_ms (a test may give
 // a longer time, so that a sequence sent in pieces is not taken apart on a slow machine).
 //
+// The bytes that were typed while the terminal still had its original modes (see
+// TerminalEvents::take_cooked_count) read LF as CR: an Enter typed before the take-over or
+// while stopped is an Enter.
+//
 // End of file or an error on the terminal is its hang-up: once the keys read before it have
 // been taken, the next wait ends the process as SIGHUP does (the signal is raised; the
 // terminal's handler puts the terminal back and ends with that signal).
@@ -53,6 +57,7 @@ class TerminalKeys final : public KeySource {
   KeyDecoder decoder_;
   Clock::time_point last_byte_{};
   bool hung_up_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to read that were typed in the original modes
 
   // The type-ahead queue: a ring of keystroke words. When it is nearly full, further bytes
   // stay in the terminal's own buffer until keys are taken.
