@@ -261,6 +261,9 @@ void install(std::size_t i) {
     sa.sa_mask = signal_set(true);
   else
     sigemptyset(&sa.sa_mask);
+  // An ending or a stop gives the terminal back even from the background: held back, SIGTTOU
+  // does not stop it half-way (a continue in the background does stop, before raw mode).
+  if (actions[i].ends || actions[i].handler == on_stop) sigaddset(&sa.sa_mask, SIGTTOU);
   sa.sa_flags = SA_RESTART;
   sigaction(actions[i].signal, &sa, nullptr);
 }
