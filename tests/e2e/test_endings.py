@@ -201,6 +201,12 @@ def blocked_writing(pid):
         return False
 
 
+def sanitized(program):
+    with open(program, "rb") as f:
+        data = f.read()
+    return b"libasan" in data or b"AddressSanitizer" in data
+
+
 # Cases. Each takes the program's path and raises Failure.
 
 def stalled_terminal(program):
@@ -451,6 +457,8 @@ def read_only_terminal(program):
 
 
 def too_few_descriptors(program):
+    if sanitized(program):
+        return "skipped: a sanitizer build's checks open descriptors of their own"
     pty = Pty()
     try:
         run = Run(program, pty, rlimits=[(resource.RLIMIT_NOFILE, 4)])
@@ -470,6 +478,8 @@ def too_few_descriptors(program):
 def too_little_memory(program):
     """From a limit too small to load the program up to one that runs it: the program never
     aborts, and where start-up runs short it says "Out of memory"."""
+    if sanitized(program):
+        return "skipped: a sanitizer build does not start under a memory limit"
     said = False
     for kilobytes in range(1024, 65536, 128):
         pty = Pty()
@@ -488,8 +498,6 @@ def too_little_memory(program):
                 break
             run.ended()
             what = f"start-up under {kilobytes} KB"
-            if b"AddressSanitizer" in run.stderr:
-                return "skipped: a sanitizer build does not start under a memory limit"
             if run.status < 0 or b"terminate called" in run.stderr:
                 raise Failure(f"{what}: status {run.status}, standard error {run.stderr!r}")
             if b"Out of memory" in run.stderr:

@@ -152,13 +152,19 @@ TEST_F(TerminalTest, ReadOnlyTerminalIsDrawnThroughAWritableHandle) {
 }
 
 TEST_F(TerminalTest, TakeOverWithoutADescriptorForTheWakePipeChangesNothing) {
+  {
+    // Once with descriptors to spare: a sanitizer's checks open some of their own the first
+    // time they meet a type.
+    ShownTerminal first(pty.slave);
+  }
+  pty.drain();
+  host::Terminal terminal(pty.slave, pty.slave);
   rlimit saved{};
   getrlimit(RLIMIT_NOFILE, &saved);
   const int lowest_free = dup(0);
   close(lowest_free);
   const rlimit tight{static_cast<rlim_t>(lowest_free), saved.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  host::Terminal terminal(pty.slave, pty.slave);
   const bool taken = terminal.take_over();
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_FALSE(taken);
@@ -170,13 +176,17 @@ TEST_F(TerminalTest, TakeOverWithoutADescriptorForTheWakePipeChangesNothing) {
 // An Enter typed while the terminal had its original modes arrived as LF: before the
 // take-over and while stopped it counts as Enter; an LF typed in raw mode stays Ctrl-J.
 TEST_F(TerminalTest, LineFeedTypedInTheOriginalModesIsEnter) {
+  // Each typed line is waited for until the terminal has it, as one typed by a user has.
+  pollfd typed{pty.slave, POLLIN, 0};
   ASSERT_EQ(write(pty.master, "1\n", 2), 2);
+  ASSERT_EQ(poll(&typed, 1, 5000), 1);
   ShownTerminal shown(pty.slave);
   host::TerminalKeys keys(pty.slave, shown.terminal);
   EXPECT_EQ(keys.read(), 0x0231);
   EXPECT_EQ(keys.read(), 0x1C0D);
   tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
   ASSERT_EQ(write(pty.master, "\n", 1), 1);
+  ASSERT_EQ(poll(&typed, 1, 5000), 1);
   raise(SIGCONT);
   EXPECT_TRUE(is_raw(pty.modes()));
   ASSERT_EQ(write(pty.master, "\n", 1), 1);
