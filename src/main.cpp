@@ -91,6 +91,10 @@ int run() {
   }
   if (end.signal != 0) {
     std::signal(end.signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, end.signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(end.signal);
   }
   return end.exit_code;
