@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -91,6 +92,8 @@ struct SignalState {
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
   std::atomic<int> cooked{0};  // bytes queued in the original modes, counted at a (re)take
+  std::uint8_t stopped_keys[256]{};  // keys a stop took out of the terminal
+  volatile std::sig_atomic_t stopped_count = 0;
   int wake_read = -1;
   int wake_write = -1;
   Tty ttys[2]{};  // the screen's terminal, and the key terminal when it is another one
@@ -264,7 +267,9 @@ void install(std::size_t i) {
   // An ending or a stop gives the terminal back even from the background: held back, SIGTTOU
   // does not stop it half-way (a continue in the background does stop, before raw mode).
   if (actions[i].ends || actions[i].handler == on_stop) sigaddset(&sa.sa_mask, SIGTTOU);
-  sa.sa_flags = SA_RESTART;
+  // A continue interrupts a blocked read of the keys, so that keys a stop took out of the
+  // terminal are handed on at once (the read may have begun just after the stop took them).
+  sa.sa_flags = actions[i].handler == on_continue ? 0 : SA_RESTART;
   sigaction(actions[i].signal, &sa, nullptr);
 }
 
@@ -274,8 +279,21 @@ void on_ending(int signal) {
   _exit(128 + signal);  // only when the default action did not end the process
 }
 
+// Takes the keys typed and not yet read out of the raw terminal, before its original modes
+// would make them a line for the shell. Async-signal-safe.
+void keep_unread_keys() {
+  int queued = 0;
+  if (state.key_fd < 0 || !state.raw || ioctl(state.key_fd, FIONREAD, &queued) != 0) return;
+  const std::size_t room = sizeof state.stopped_keys - static_cast<std::size_t>(state.stopped_count);
+  const std::size_t wanted = std::min(static_cast<std::size_t>(queued), room);
+  if (wanted == 0) return;
+  const ssize_t n = read(state.key_fd, state.stopped_keys + state.stopped_count, wanted);
+  if (n > 0) state.stopped_count = state.stopped_count + static_cast<int>(n);
+}
+
 void on_stop(int signal) {
   const int saved = errno;
+  keep_unread_keys();
   give_back_bounded(false);
   default_action(signal);  // stops here until SIGCONT, whose handler takes the modes again
   for (std::size_t i = 0; i < action_count; ++i)
@@ -495,6 +513,17 @@ void Terminal::attach(const Video& video, StandardHandles* handles) {
 
 std::size_t Terminal::take_cooked_count() {
   return static_cast<std::size_t>(state.cooked.exchange(0));
+}
+
+std::size_t Terminal::take_stopped_keys(std::uint8_t* bytes, std::size_t room) {
+  if (state.stopped_count == 0) return 0;
+  SignalsBlocked stops(false);
+  const std::size_t count = static_cast<std::size_t>(state.stopped_count);
+  const std::size_t n = std::min(count, room);
+  std::memcpy(bytes, state.stopped_keys, n);
+  std::memmove(state.stopped_keys, state.stopped_keys + n, count - n);
+  state.stopped_count = static_cast<int>(count - n);
+  return n;
 }
 
 void Terminal::settle() {

@@ -16,7 +16,8 @@
 //   INT, QUIT, ALRM, USR1, USR2, VTALRM, PROF, XCPU, XFSZ, IO, PWR, STKFLT, SYS, TRAP, ILL;
 //   best effort SEGV, BUS, FPE, ABRT): restore, then end the process with that signal; one
 //   that the parent set to be ignored stays ignored
-//   SIGTSTP      restore, stop
+//   SIGTSTP      the keys typed and not yet read taken out of the terminal (the shell would
+//                read them; take_stopped_keys hands them on), restore, stop
 //   SIGCONT      the run's modes again, a full repaint at the next chance; the bytes typed
 //                meanwhile are counted (take_cooked_count)
 //   SIGWINCH     a full repaint (at the new size) at the next chance
@@ -100,6 +101,7 @@ class Terminal final : public Presenter, public TerminalEvents {
   int wake_fd() const override;
   void before_block() override;
   std::size_t take_cooked_count() override;
+  std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room) override;
 
   // The renderer, for figures and tests; null before the take-over and without a screen.
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace host {
 
@@ -20,6 +21,14 @@ class TerminalEvents {
   // the latest take-over or continue; each count is handed out once, 0 when there is no new
   // one. An Enter typed then arrived as LF (through ICRNL) and counts as Enter.
   virtual std::size_t take_cooked_count() { return 0; }
+  // Keys typed in raw mode and not yet read when the process was stopped: the stop takes them
+  // out of the terminal, which would otherwise hand them to the shell, and they come before
+  // anything read after the continue. Copies up to room of them, handed out once; 0: none.
+  virtual std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room) {
+    static_cast<void>(bytes);
+    static_cast<void>(room);
+    return 0;
+  }
 };
 
 }  // namespace host

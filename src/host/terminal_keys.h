@@ -9,6 +9,7 @@
 // A lone Esc is decided when no further byte has come for escape_timeout_ms (a test may give
 // a longer time, so that a sequence sent in pieces is not taken apart on a slow machine).
 //
+// Keys that a stop took out of the terminal (TerminalEvents::take_stopped_keys) come first.
 // The bytes that were typed while the terminal still had its original modes (see
 // TerminalEvents::take_cooked_count) read LF as CR: an Enter typed before the take-over or
 // while stopped is an Enter.
@@ -46,7 +47,9 @@ class TerminalKeys final : public KeySource {
   using Clock = std::chrono::steady_clock;
 
   void pump();
-  void read_ready();
+  // Takes what has arrived, never blocking: the keys a stop took out of the terminal, else
+  // what the terminal has now. False when there was nothing (or the terminal hung up).
+  bool read_ready();
   void take(const KeyWords& words);
   int escape_wait_ms() const;
   [[noreturn]] static void hang_up();

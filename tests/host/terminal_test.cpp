@@ -231,8 +231,13 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
     setpgid(0, 0);  // a group of its own with a parent outside: stops are not discarded
     ShownTerminal shown(pty.slave);
     host::Terminal& terminal = shown.terminal;
+    host::TerminalKeys keys(pty.slave, terminal);
+    // A key typed and not yet read when the stop comes.
+    pollfd typed{pty.slave, POLLIN, 0};
+    if (write(pty.master, "7", 1) != 1 || poll(&typed, 1, 5000) != 1) _exit(2);
     raise(SIGTSTP);
-    // Continued: the next chance repaints in raw mode.
+    // Continued: the key is still there, and the next chance repaints in raw mode.
+    if (keys.read() != 0x0837) _exit(3);
     terminal.before_block();
     _exit(is_raw(pty.modes()) ? 0 : 1);
   }
@@ -245,10 +250,13 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
   const std::string before_stop = pty.drain();
   EXPECT_NE(before_stop.find(restore_tail), std::string::npos);
   EXPECT_TRUE(test::same_modes(pty.modes(), found)) << "modes given back while stopped";
+  int left = -1;
+  ioctl(pty.slave, FIONREAD, &left);
+  EXPECT_EQ(left, 0) << "the key typed before the stop is not left for the shell";
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode again after the continue";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the key kept, raw mode again after the continue";
   EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "full repaint";
 }
 
