@@ -2,8 +2,8 @@
 //
 // A handle is the console when it is a terminal. Writing to standard output while it is the
 // console goes onto the video memory through the BIOS teletype (Video::teletype), so reports
-// show on the screen at the cursor; otherwise the bytes go to the file or pipe, and write
-// errors are not examined.
+// show on the screen at the cursor; otherwise the bytes go to the file or pipe, and a write
+// there that fails throws OutputError.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,12 @@ namespace host {
 inline constexpr int end_of_input = -1;
 inline constexpr int read_error = -2;
 
+// A write to redirected standard output failed or was cut short: error is the system's error
+// number (ENOSPC for a write that wrote nothing). The bytes not written are dropped.
+struct OutputError {
+  int error;
+};
+
 class Handles {
  public:
   virtual ~Handles() = default;
@@ -21,7 +27,8 @@ class Handles {
   virtual bool output_is_console() const = 0;
   // Reads one byte of standard input: 0..255, end_of_input, or read_error.
   virtual int read_byte() = 0;
-  // Writes bytes to standard output (the console device when it is the console).
+  // Writes bytes to standard output (the console device when it is the console). May throw
+  // OutputError.
   virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
 };
 

@@ -19,7 +19,7 @@ StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
       output_console_(isatty(output_fd) == 1) {}
 
 StandardHandles::~StandardHandles() {
-  flush();
+  write_out();
   if (input_end_ > input_next_)
     lseek(input_fd_, -static_cast<off_t>(input_end_ - input_next_), SEEK_CUR);
 }
@@ -71,7 +71,16 @@ void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void StandardHandles::flush() {
+  const int error = write_out();
+  if (error == 0 || output_failed_) return;
+  output_failed_ = true;
+  output_fd_ = 2;
+  throw OutputError{error};
+}
+
+int StandardHandles::write_out() {
   std::size_t done = 0;
+  int error = 0;
   while (done < output_size_) {
     const ssize_t n = ::write(output_fd_, output_.data() + done, output_size_ - done);
     if (n > 0) {
@@ -83,9 +92,11 @@ void StandardHandles::flush() {
       pollfd p{output_fd_, POLLOUT, 0};
       if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    break;  // the output is gone (closed pipe, full disk): not examined
+    error = n < 0 ? errno : ENOSPC;  // nothing written: the device is full
+    break;
   }
   output_size_ = 0;
+  return error;
 }
 
 }  // namespace host

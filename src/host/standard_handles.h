@@ -5,8 +5,10 @@
 // (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
 // they are gathered in a fixed buffer and written to the descriptor when it fills, at flush()
 // and before every read of standard input, so a transcript costs few system calls and a
-// program at the other end of a pipe sees each prompt before it is asked to answer. Write
-// errors are not examined (SIGPIPE is ignored by start-up).
+// program at the other end of a pipe sees each prompt before it is asked to answer. A write
+// that fails or is cut short throws OutputError (SIGPIPE is ignored by start-up, so a closed
+// pipe is the error EPIPE); from then on the bytes go to standard error instead, where the
+// report of the failure belongs, and failures there are not examined.
 //
 // Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
 // time. One UTF-8 byte-order mark at the very start (in the first block read) is skipped.
@@ -44,7 +46,7 @@ class StandardHandles final : public Handles {
   void write(const std::uint8_t* bytes, std::size_t count) override;
   // The terminal told before a read of standard input blocks (null: none, the default).
   void set_events(TerminalEvents* events) { events_ = events; }
-  // Writes out what redirected output has gathered. Errors are ignored.
+  // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush();
   // Standard output is written as a file is, also when it is a terminal (one that cannot
   // show the screen).
@@ -63,6 +65,11 @@ class StandardHandles final : public Handles {
   bool input_started_ = false;  // a block has been read
   std::array<std::uint8_t, 4096> output_{};
   std::size_t output_size_ = 0;
+  bool output_failed_ = false;  // standard output failed: the bytes go to standard error
+
+  // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
+  // when everything was written.
+  int write_out();
 };
 
 }  // namespace host

@@ -4,29 +4,43 @@
 // it is one (the typing must be seen), else there is none: then nothing is drawn, bells are
 // dropped, and every operation here does nothing (the in-memory screen alone).
 //
-// take_over() puts the terminal in raw mode (no ICANON, ECHO, ISIG, IXON, ICRNL, INLCR,
-// IGNCR, ISTRIP, BRKINT, IEXTEN, OPOST; 8-bit characters; VMIN 1, VTIME 0), so Ctrl-C,
-// Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys, and installs the signal handling:
-//   SIGTERM, SIGHUP, SIGINT, SIGQUIT  restore, then end the process with that signal
-//   SIGTSTP                           restore, stop; after SIGCONT raw mode again and a full
-//                                     repaint at the next chance
-//   SIGCONT, SIGWINCH                 a full repaint (at the new size) at the next chance
-//   SIGSEGV, SIGBUS, SIGFPE, SIGABRT  best-effort restore, then the default action
-// Handlers only set flags, write to the wake pipe, and write the prepared restore bytes and
-// the saved terminal modes: they never draw. Frames are written with these signals blocked,
-// so a restore never lands inside an escape sequence.
+// take_over() sets the terminals up. The key terminal (standard input, when it is a terminal)
+// goes into raw mode (no ICANON, ECHO, ISIG, IXON, ICRNL, INLCR, IGNCR, ISTRIP, BRKINT,
+// IEXTEN, OPOST; 8-bit characters; VMIN 1, VTIME 0), so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q
+// arrive as keys. A screen's terminal whose keys are not read (`producer | mtxsolve`, or
+// standard output on a second terminal) gets only what drawing needs, no ECHO and no OPOST:
+// its line editing and signal keys stay, so Ctrl-C there interrupts. When standard input is
+// a terminal opened read-only, the screen is drawn through a handle opened by its name. Then
+// the signal handling:
+//   every signal whose default action ends the process and that can be caught (TERM, HUP,
+//   INT, QUIT, ALRM, USR1, USR2, VTALRM, PROF, XCPU, XFSZ, IO, PWR, STKFLT, SYS, TRAP, ILL;
+//   best effort SEGV, BUS, FPE, ABRT): restore, then end the process with that signal; one
+//   that the parent set to be ignored stays ignored
+//   SIGTSTP      the keys typed and not yet read taken out of the terminal (the shell would
+//                read them; take_stopped_keys hands them on), restore, stop
+//   SIGCONT      the run's modes again, a full repaint at the next chance; the bytes typed
+//                meanwhile are counted (take_cooked_count)
+//   SIGWINCH     a full repaint (at the new size) at the next chance
+// Handlers only set flags, write to the wake pipe, set the terminal modes and write the
+// prepared restore bytes: they never draw. Frames are written with the stop, continue and
+// resize held back, so a stop never lands inside an escape sequence; an ending is never held
+// back. No ending waits on the terminal: when it does not read (a stalled link, XOFF), the
+// handler drops the frame in flight and writes the restore without waiting more than about
+// half a second; the modes are set at once, never after draining the output.
 //
 // restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the cursor
 // at column 1 below the last screen's text (CSI r ; 1 H once anything was drawn, and a line
 // feed where that is past the last row: see TerminalRenderer::end_place), the terminal's
-// default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the terminal modes as
-// found. It is idempotent and may be called from any ending; the destructor and process exit
-// call it too.
+// default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the modes of every
+// terminal changed as found. It is idempotent and may be called from any ending; the
+// destructor and process exit call it too.
 //
-// The screen is drawn by a TerminalRenderer (see there for the drawing sequences); on a
-// terminal that cannot place its cursor (TERM=dumb) a LineEcho shows only the typing, the
-// attached standard output is written as lines (as when redirected), and nothing is sent at
-// the restore but the modes. One Terminal may be taken over at a time in a process.
+// The screen is drawn by a TerminalRenderer (see there for the drawing sequences), made at
+// the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
+// place its cursor (TERM=dumb) a LineEcho shows only the typing, the attached standard output
+// is written as lines (as when redirected), and nothing is sent at the restore but the modes.
+// The descriptors the take-over opens are never the standard ones (a closed standard handle
+// stays closed). One Terminal may be taken over at a time in a process.
 #pragma once
 
 #include <optional>
@@ -41,11 +55,12 @@
 namespace host {
 
 namespace detail {
-// Writes a frame to the terminal's descriptor with the terminal's signals blocked; retries
-// interrupted and partial writes; errors (a hung-up terminal) drop the rest.
+// Writes a frame to the terminal's descriptor with the stop, continue and resize held back;
+// retries interrupted and partial writes; errors (a hung-up terminal) drop the rest.
 class TerminalSink final : public ByteSink {
  public:
   explicit TerminalSink(int fd) : fd_(fd) {}
+  void set_fd(int fd) { fd_ = fd; }
   void write(const char* bytes, std::size_t count) override;
 
  private:
@@ -72,8 +87,11 @@ class Terminal final : public Presenter, public TerminalEvents {
   // (whichever handle is the screen); -1 when standard input is redirected.
   int key_fd() const { return key_fd_; }
 
-  // Raw mode and the signal handling. Does nothing without a screen, or when done before.
-  void take_over();
+  // The terminals' modes and the signal handling. Does nothing without a screen, or when
+  // done before. False when it cannot be done (a terminal's modes cannot be read, no
+  // descriptor for the wake pipe or the screen's handle): then nothing is changed. The
+  // renderer is made first, so a failing allocation leaves the terminals as found.
+  bool take_over();
   // Everything back as found; idempotent. After it, the terminal is not taken over again.
   void restore();
 
@@ -89,8 +107,10 @@ class Terminal final : public Presenter, public TerminalEvents {
   int wake_fd() const override;
   void before_block() override;
   void after_block() override;
+  std::size_t take_cooked_count() override;
+  std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room) override;
 
-  // The renderer, for figures and tests; null without a screen.
+  // The renderer, for figures and tests; null before the take-over and without a screen.
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }
 
  private:
@@ -99,12 +119,15 @@ class Terminal final : public Presenter, public TerminalEvents {
 
   int screen_fd_ = -1;
   int key_fd_ = -1;
+  bool dumb_ = false;  // the terminal cannot place its cursor: a LineEcho instead of a renderer
   detail::TerminalSink sink_;
   std::optional<TerminalRenderer> renderer_;
   std::optional<LineEcho> echo_;
   const Video* video_ = nullptr;
   StandardHandles* handles_ = nullptr;
   bool taken_over_ = false;
+  bool owns_state_ = false;  // the signal handlers' state was set up by this terminal
+  int opened_fd_ = -1;       // the screen's handle opened by name; -1: none
 };
 
 }  // namespace host

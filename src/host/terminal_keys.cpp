@@ -51,34 +51,43 @@ bool TerminalKeys::wait(int timeout_ms) {
 }
 
 void TerminalKeys::discard() {
-  while (!hung_up_ && readable_now(fd_)) {
-    count_ = 0;
-    read_ready();
-  }
+  while (!hung_up_ && read_ready()) count_ = 0;
   head_ = 0;
   count_ = 0;
   decoder_.reset();
 }
 
 void TerminalKeys::pump() {
-  while (!hung_up_ && queue_size - count_ >= KeyWords::capacity && readable_now(fd_)) {
-    read_ready();
+  while (!hung_up_ && queue_size - count_ >= KeyWords::capacity && read_ready()) {
   }
   if (decoder_.pending() && (hung_up_ || escape_wait_ms() == 0)) take(decoder_.timeout());
 }
 
-void TerminalKeys::read_ready() {
+bool TerminalKeys::read_ready() {
   // Read no more bytes than the queue has room for, each byte deciding up to
   // KeyWords::capacity words.
   const std::size_t room = std::min(bytes_.size(), (queue_size - count_) / KeyWords::capacity);
-  const ssize_t n = ::read(fd_, bytes_.data(), room);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) {
-    hung_up_ = true;
-    return;
+  ssize_t n = static_cast<ssize_t>(events_.take_stopped_keys(bytes_.data(), room));
+  if (n == 0) {
+    if (!readable_now(fd_)) return false;
+    if (const std::size_t cooked = events_.take_cooked_count()) cooked_left_ = cooked;
+    n = ::read(fd_, bytes_.data(), room);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;  // look again
+    if (n <= 0) {
+      hung_up_ = true;
+      return false;
+    }
   }
   last_byte_ = Clock::now();
-  for (ssize_t i = 0; i < n; ++i) take(decoder_.feed(bytes_[static_cast<std::size_t>(i)]));
+  for (ssize_t i = 0; i < n; ++i) {
+    std::uint8_t byte = bytes_[static_cast<std::size_t>(i)];
+    if (cooked_left_ > 0) {
+      --cooked_left_;
+      if (byte == '\n') byte = '\r';
+    }
+    take(decoder_.feed(byte));
+  }
+  return true;
 }
 
 void TerminalKeys::take(const KeyWords& words) {

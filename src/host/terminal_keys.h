@@ -9,6 +9,11 @@
 // A lone Esc is decided when no further byte has come for escape_timeout_ms (a test may give
 // a longer time, so that a sequence sent in pieces is not taken apart on a slow machine).
 //
+// Keys that a stop took out of the terminal (TerminalEvents::take_stopped_keys) come first.
+// The bytes that were typed while the terminal still had its original modes (see
+// TerminalEvents::take_cooked_count) read LF as CR: an Enter typed before the take-over or
+// while stopped is an Enter.
+//
 // End of file or an error on the terminal is its hang-up: once the keys read before it have
 // been taken, the next wait ends the process as SIGHUP does (the signal is raised; the
 // terminal's handler puts the terminal back and ends with that signal).
@@ -42,7 +47,9 @@ class TerminalKeys final : public KeySource {
   using Clock = std::chrono::steady_clock;
 
   void pump();
-  void read_ready();
+  // Takes what has arrived, never blocking: the keys a stop took out of the terminal, else
+  // what the terminal has now. False when there was nothing (or the terminal hung up).
+  bool read_ready();
   void take(const KeyWords& words);
   int escape_wait_ms() const;
   [[noreturn]] static void hang_up();
@@ -53,6 +60,7 @@ class TerminalKeys final : public KeySource {
   KeyDecoder decoder_{input_charset_from_environment()};
   Clock::time_point last_byte_{};
   bool hung_up_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to read that were typed in the original modes
 
   // The type-ahead queue: a ring of keystroke words. When it is nearly full, further bytes
   // stay in the terminal's own buffer until keys are taken.

@@ -1,6 +1,8 @@
 #include "runtime/errors.h"
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 
 #include "console/console.h"
 #include "runtime/console_device.h"
@@ -163,7 +165,9 @@ void raise_error(std::uint16_t code) {
   throw RunError{code, process_state().call_site};
 }
 
-void report_error(console::Console& con, const RunError& error) {
+namespace {
+
+[[noreturn]] void report(console::Console& con, const RunError& error, int exit_code) {
   const std::uint8_t report_class = message_class(error.code);
   if (report_class == fatal_class) fatal_report(con, error.code);
   process_state().pending_error = error.code;
@@ -172,7 +176,33 @@ void report_error(console::Console& con, const RunError& error) {
     write_startup_report(con, error.code);
   else
     write_run_time_report(con, error);
-  exit_sequence(con, exit_normal);
+  exit_sequence(con, exit_code);
+}
+
+}  // namespace
+
+void report_error(console::Console& con, const RunError& error) {
+  report(con, error, exit_normal);
+}
+
+std::uint16_t output_error_code(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return code::disk_full;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return code::permission_denied;
+    default:
+      return code::device_io_error;
+  }
+}
+
+void output_failed(console::Console& con, int error) {
+  if (error == EPIPE) exit_sequence(con, exit_failed, SIGPIPE);
+  report(con, {output_error_code(error), call_site()}, exit_failed);
 }
 
 void user_break(console::Console& con) {

@@ -8,7 +8,8 @@
 // Reports are written byte by byte to standard output through Handles::write (onto the screen
 // at the BIOS cursor when standard output is the console, else into the file or pipe), never
 // through the print window; after each CR LF the print position follows with advance_row.
-// Write errors are not examined: a report never fails.
+// A write to redirected standard output that fails ends the run through output_failed; its
+// report goes to standard error, where the handles then write.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,9 @@ inline constexpr std::uint16_t duplicate_definition = 0x100A;
 inline constexpr std::uint16_t division_by_zero = 0x100B;
 inline constexpr std::uint16_t type_mismatch = 0x100D;
 inline constexpr std::uint16_t device_io_error = 0x1039;
+inline constexpr std::uint16_t disk_full = 0x103D;
 inline constexpr std::uint16_t input_past_end = 0x103E;
+inline constexpr std::uint16_t permission_denied = 0x1046;
 inline constexpr std::uint16_t unprintable_error = 0x10FF;
 inline constexpr std::uint16_t redo_from_start = 0x8000;
 inline constexpr std::uint16_t hit_any_key = 0x8007;
@@ -40,6 +43,7 @@ inline constexpr std::uint16_t in = 0x8008;
 inline constexpr std::uint16_t module = 0x800B;
 inline constexpr std::uint16_t at_address = 0x800C;
 inline constexpr std::uint16_t user_break = 0x800D;
+inline constexpr std::uint16_t initialization_error = 0x9801;
 inline constexpr std::uint16_t startup_out_of_memory = 0x9802;
 inline constexpr std::uint16_t dos_memory_arena_error = 0x9803;
 inline constexpr std::uint16_t far_heap_corrupt = 0x9804;
@@ -62,6 +66,9 @@ inline constexpr std::string_view module_name = "MTXSOLVE";
 // Exit codes of the process.
 inline constexpr int exit_normal = 0;
 inline constexpr int exit_fatal = 255;
+// Standard output could not be written, or the start-up could not take the terminal over or
+// allocate what it needs: the report is on standard error.
+inline constexpr int exit_failed = 1;
 
 // The run-wide state of the run-time: one record for the process.
 struct ProcessState {
@@ -88,6 +95,19 @@ struct RunError {
 //                   (four upper-case hexadecimal digits each), CR LF; exit code 0.
 // For instance "\r\nSubscript out of range in module MTXSOLVE at address 0F3A:0112\r\n".
 [[noreturn]] void report_error(console::Console& con, const RunError& error);
+
+// A write to redirected standard output failed with the system's error number error (see
+// host::OutputError). Does not return. A closed pipe (EPIPE) ends quietly: the exit sequence,
+// then the process ends as by SIGPIPE (ProgramEnd::signal). Any other failure is reported in
+// the run-time form, at the current call site, as the error that fits: "Disk full" (no space,
+// quota, file-size limit, or a write that wrote nothing), "Permission denied" (EACCES, EPERM,
+// EROFS), else "Device I/O error"; the report goes where the handles now write (standard
+// error), and the exit sequence ends with exit_failed.
+[[noreturn]] void output_failed(console::Console& con, int error);
+
+// The message code for a failed write to redirected standard output, as output_failed
+// reports it.
+std::uint16_t output_error_code(int error);
 
 // Ctrl-C or Ctrl-Break during line entry: typed-ahead keys discarded, pending code 800Dh,
 // "*Break*" written at the current position (no line end), exit sequence with exit code 0.

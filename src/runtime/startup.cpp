@@ -53,8 +53,8 @@ bool both_handles_are_console(const console::Console& con) {
 }  // namespace
 
 void start_up(console::Console& con, const char* const* environment, ScreenTakeover* takeover) {
-  // Writes to a closed pipe must not end the process: like every write to standard output,
-  // they are not examined.
+  // A write to a closed pipe must not end the process before the terminal is given back: it
+  // fails with EPIPE, and the run ends as output_failed says.
   std::signal(SIGPIPE, SIG_IGN);
   set_up_floating_point(con, environment);
   con.keyboard.extended_services = true;
@@ -70,7 +70,7 @@ void end_program(console::Console& con) {
   exit_sequence(con, exit_normal);
 }
 
-void exit_sequence(console::Console& con, int exit_code) {
+void exit_sequence(console::Console& con, int exit_code, int signal) {
   const std::uint16_t pending = process_state().pending_error;
   if (message_class(pending) != startup_class) {
     if (pending != 0 && message_class(pending) != fatal_class && both_handles_are_console(con)) {
@@ -84,7 +84,7 @@ void exit_sequence(console::Console& con, int exit_code) {
     }
     console::console_exit(con);
   }
-  throw ProgramEnd{exit_code};
+  throw ProgramEnd{exit_code, signal};
 }
 
 }  // namespace runtime

@@ -8,14 +8,18 @@ struct Console;
 namespace runtime {
 
 // Thrown by the exit sequence once everything taken over is put back; the program's entry
-// point catches it and ends the process with the exit code.
+// point catches it and ends the process with the exit code, or, when signal is not 0, with
+// that signal (a closed pipe ends as by SIGPIPE).
 struct ProgramEnd {
   int exit_code;
+  int signal = 0;
 };
 
-// The host's part of taking over the screen and the keyboard: raw mode on the screen's
-// terminal. Start-up calls it once, just before the console adopts the screen; everything it
-// changes is put back by whoever implements it, on every ending.
+// The host's part of taking over the screen and the keyboard: the terminal's modes and
+// signal handling. Start-up calls it once, just before the console adopts the screen;
+// everything it changes is put back by whoever implements it, on every ending. When the
+// take-over cannot be done it throws, changing nothing, and the program's entry point ends
+// the process with a start-up report on standard error.
 class ScreenTakeover {
  public:
   virtual ~ScreenTakeover() = default;
@@ -23,7 +27,8 @@ class ScreenTakeover {
 };
 
 // The start-up, in its order, up to the point where the run sequence begins:
-//   - SIGPIPE ignored (writes to standard output are never examined);
+//   - SIGPIPE ignored (a write to a closed pipe fails with EPIPE, and the run ends as
+//     output_failed says);
 //   - floating point: an environment entry named exactly NO87 (case-sensitive, "=" included,
 //     at the start of the entry) selects the software engine, even with an empty value; the
 //     value with its leading spaces skipped, if anything is left, is written with CR LF to
@@ -45,7 +50,7 @@ void start_up(console::Console& con, const char* const* environment, ScreenTakeo
 // or break is pending (not a fatal error) and both standard handles are the console, CR LF,
 // "Hit any key to return to system", a short pause, typed-ahead keys discarded, one key
 // awaited without echo, CR LF; then the screen restored (console_exit). Then ProgramEnd is
-// thrown with the exit code.
-[[noreturn]] void exit_sequence(console::Console& con, int exit_code);
+// thrown with the exit code and the signal to end with (0: none).
+[[noreturn]] void exit_sequence(console::Console& con, int exit_code, int signal = 0);
 
 }  // namespace runtime

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -161,6 +163,46 @@ TEST_F(StandardHandlesTest, FailingReadIsAReadError) {
   host::StandardHandles h(video, directory, 1);
   EXPECT_EQ(h.read_byte(), host::read_error);
   close(directory);
+}
+
+// A write that fails throws with the system's error; from then on the bytes go to standard
+// error, where nothing more is thrown.
+TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
+  const auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);  // as start-up has it
+  test::Pipe closed;
+  ::close(closed.read_end);
+  closed.read_end = -1;
+  const int full = open("/dev/full", O_WRONLY);
+  const int read_only = open("/dev/null", O_RDONLY);
+  const struct {
+    int fd;
+    int error;
+  } cases[] = {{full, ENOSPC}, {closed.write_end, EPIPE}, {read_only, EBADF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    test::Pipe error_output;
+    const int saved_error = dup(2);
+    dup2(error_output.write_end, 2);
+    {
+      host::StandardHandles h(video, read_only, c.fd);
+      write_text(h, "X 1   =   1");
+      int thrown = 0;
+      try {
+        h.flush();
+      } catch (const host::OutputError& failure) {
+        thrown = failure.error;
+      }
+      EXPECT_EQ(thrown, c.error);
+      write_text(h, "Disk full");
+      h.flush();
+    }
+    dup2(saved_error, 2);
+    close(saved_error);
+    EXPECT_EQ(error_output.available(), "Disk full");
+  }
+  close(full);
+  close(read_only);
+  std::signal(SIGPIPE, previous_pipe);
 }
 
 TEST_F(StandardHandlesTest, ConsoleOutputGoesOntoTheScreenThroughTheTeletype) {

@@ -1,12 +1,14 @@
 #include "host/terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <string>
 
 #include "host/pty.h"
+#include "host/terminal_keys.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ bool readable(int fd) {
 bool is_raw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
          (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+}
+
+void no_core_dumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
 }
 
 struct TerminalTest : testing::Test {
@@ -85,6 +92,111 @@ TEST_F(TerminalTest, EndingSignalsRestoreAndEndWithThatSignal) {
   }
 }
 
+TEST_F(TerminalTest, SignalsOutsideTheFirstEightRestoreTooAndIgnoredOnesStayIgnored) {
+  for (const int signal : {SIGUSR1, SIGALRM, SIGXFSZ, SIGTRAP}) {
+    SCOPED_TRACE(strsignal(signal));
+    EXPECT_EXIT(
+        {
+          no_core_dumps();
+          ShownTerminal shown(pty.slave);
+          raise(signal);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_NE(pty.drain().find(restore_tail), std::string::npos);
+    EXPECT_TRUE(test::same_modes(pty.modes(), found));
+  }
+  EXPECT_EXIT(
+      {
+        std::signal(SIGUSR1, SIG_IGN);
+        ShownTerminal shown(pty.slave);
+        raise(SIGUSR1);
+        std::exit(is_raw(pty.modes()) ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "");
+  pty.drain();
+  EXPECT_TRUE(test::same_modes(pty.modes(), found));
+}
+
+// A terminal whose keys are not read keeps its line editing and signal keys; with the keys on
+// a second terminal, that one is raw, and both are given back.
+TEST_F(TerminalTest, ScreenOnlyTerminalGetsWhatDrawingNeedsAndAKeyTerminalRawMode) {
+  test::Pty keys;
+  ASSERT_TRUE(keys.ok());
+  const termios keys_found = keys.modes();
+  for (const int key_fd : {-1, keys.slave}) {
+    SCOPED_TRACE(key_fd);
+    host::Terminal terminal(pty.slave, key_fd);
+    ASSERT_TRUE(terminal.take_over());
+    const termios t = pty.modes();
+    EXPECT_EQ(t.c_lflag & (ISIG | ICANON | ECHO), static_cast<tcflag_t>(ISIG | ICANON));
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag, found.c_iflag);
+    EXPECT_EQ(is_raw(keys.modes()), key_fd >= 0);
+    terminal.restore();
+    EXPECT_TRUE(test::same_modes(pty.modes(), found));
+    EXPECT_TRUE(test::same_modes(keys.modes(), keys_found));
+    pty.drain();
+  }
+}
+
+// Standard input opened read-only: the screen is drawn through a handle of its own.
+TEST_F(TerminalTest, ReadOnlyTerminalIsDrawnThroughAWritableHandle) {
+  const int read_only = open(ptsname(pty.master), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(read_only, 0);
+  {
+    ShownTerminal shown(read_only);
+    EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos);
+    EXPECT_TRUE(is_raw(pty.modes()));
+  }
+  EXPECT_NE(pty.drain().find(restore_tail), std::string::npos);
+  EXPECT_TRUE(test::same_modes(pty.modes(), found));
+  close(read_only);
+}
+
+TEST_F(TerminalTest, TakeOverWithoutADescriptorForTheWakePipeChangesNothing) {
+  {
+    // Once with descriptors to spare: a sanitizer's checks open some of their own the first
+    // time they meet a type.
+    ShownTerminal first(pty.slave);
+  }
+  pty.drain();
+  host::Terminal terminal(pty.slave, pty.slave);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  const rlimit tight{static_cast<rlim_t>(lowest_free), saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const bool taken = terminal.take_over();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(terminal.wake_fd(), -1);
+  EXPECT_TRUE(test::same_modes(pty.modes(), found));
+  EXPECT_EQ(pty.drain(), "");
+}
+
+// An Enter typed while the terminal had its original modes arrived as LF: before the
+// take-over and while stopped it counts as Enter; an LF typed in raw mode stays Ctrl-J.
+TEST_F(TerminalTest, LineFeedTypedInTheOriginalModesIsEnter) {
+  // Each typed line is waited for until the terminal has it, as one typed by a user has.
+  pollfd typed{pty.slave, POLLIN, 0};
+  ASSERT_EQ(write(pty.master, "1\n", 2), 2);
+  ASSERT_EQ(poll(&typed, 1, 5000), 1);
+  ShownTerminal shown(pty.slave);
+  host::TerminalKeys keys(pty.slave, shown.terminal);
+  EXPECT_EQ(keys.read(), 0x0231);
+  EXPECT_EQ(keys.read(), 0x1C0D);
+  tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
+  ASSERT_EQ(write(pty.master, "\n", 1), 1);
+  ASSERT_EQ(poll(&typed, 1, 5000), 1);
+  raise(SIGCONT);
+  EXPECT_TRUE(is_raw(pty.modes()));
+  ASSERT_EQ(write(pty.master, "\n", 1), 1);
+  EXPECT_EQ(keys.read(), 0x1C0D);
+  EXPECT_EQ(keys.read(), 0x240A);
+  pty.drain();
+}
+
 TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
   ShownTerminal shown(pty.slave);
   host::Terminal& terminal = shown.terminal;
@@ -121,8 +233,13 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
     setpgid(0, 0);  // a group of its own with a parent outside: stops are not discarded
     ShownTerminal shown(pty.slave);
     host::Terminal& terminal = shown.terminal;
+    host::TerminalKeys keys(pty.slave, terminal);
+    // A key typed and not yet read when the stop comes.
+    pollfd typed{pty.slave, POLLIN, 0};
+    if (write(pty.master, "7", 1) != 1 || poll(&typed, 1, 5000) != 1) _exit(2);
     raise(SIGTSTP);
-    // Continued: the next chance repaints in raw mode.
+    // Continued: the key is still there, and the next chance repaints in raw mode.
+    if (keys.read() != 0x0837) _exit(3);
     terminal.before_block();
     _exit(is_raw(pty.modes()) ? 0 : 1);
   }
@@ -135,10 +252,13 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
   const std::string before_stop = pty.drain();
   EXPECT_NE(before_stop.find(restore_tail), std::string::npos);
   EXPECT_TRUE(test::same_modes(pty.modes(), found)) << "modes given back while stopped";
+  int left = -1;
+  ioctl(pty.slave, FIONREAD, &left);
+  EXPECT_EQ(left, 0) << "the key typed before the stop is not left for the shell";
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode again after the continue";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the key kept, raw mode again after the continue";
   EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "full repaint";
 }
 

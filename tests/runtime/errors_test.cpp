@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "console/screen.h"
@@ -80,6 +82,40 @@ TEST(ReportTest, ReportOnTheScreenKeepsThePrintPositionBelowIt) {
   EXPECT_EQ(host.handles.output, "");
   EXPECT_EQ(host.con.screen.print_row, 3);
   EXPECT_EQ(host.con.screen.print_column, 1);
+}
+
+// A failed write to redirected output: the report in the run-time form at the current call
+// site, written where the handles now write, and exit status 1; a closed pipe ends quietly
+// as by SIGPIPE.
+TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
+  struct Case {
+    int error;
+    const char* report;  // empty: nothing written
+    int signal;
+  } cases[] = {
+      {ENOSPC, "Disk full", 0},          {EDQUOT, "Disk full", 0},
+      {EFBIG, "Disk full", 0},           {EACCES, "Permission denied", 0},
+      {EPERM, "Permission denied", 0},   {EROFS, "Permission denied", 0},
+      {EIO, "Device I/O error", 0},      {EBADF, "Device I/O error", 0},
+      {EPIPE, "", SIGPIPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    RuntimeHost host(false, false);
+    runtime::set_call_site(0x0142);
+    runtime::ProgramEnd end{};
+    try {
+      runtime::output_failed(host.con, c.error);
+    } catch (const runtime::ProgramEnd& e) {
+      end = e;
+    }
+    EXPECT_EQ(end.exit_code, runtime::exit_failed);
+    EXPECT_EQ(end.signal, c.signal);
+    const std::string expected =
+        *c.report ? std::string("\r\n") + c.report + " in module MTXSOLVE at address 0F3A:0142\r\n"
+                  : "";
+    EXPECT_EQ(host.handles.output, expected);
+  }
 }
 
 TEST(UserBreakTest, DiscardsTypedAheadKeysAndWritesBreakWithoutLineEnds) {
