@@ -48,13 +48,14 @@ void eliminate_largest(benchmark::State& state, fp::Engine engine, bool mixed) {
     return;
   }
   fp::select_engine(engine);
+  std::uint16_t call_site = 0;
   for (auto _ : state) {
     state.PauseTiming();
     solver::Matrix a;
     solver::create_matrix(a, largest_n);
     fill_system(a, mixed);
     state.ResumeTiming();
-    solver::eliminate(a);
+    solver::eliminate(a, call_site);
     benchmark::DoNotOptimize(solver::unknown(a, 1));
   }
   count_updates(state);

@@ -10,11 +10,10 @@
 
 #include "console/console.h"
 #include "console/line_entry.h"
+#include "errors/run_error.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
 #include "host/video.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
 
 namespace {
 
@@ -81,8 +80,8 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
       check(length <= console::line_limit && line[length] == 0);
       check_position(con);
     }
-  } catch (const runtime::RunError& error) {
-    check(error.code == runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    check(error.code == errors::code::input_past_end);
     check(!con.screen.line_entry_in_progress);
   }
 }
@@ -97,10 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       run_keyboard(data + 1, size - 1);
     }
-  } catch (const runtime::ProgramEnd&) {
-    // A user break ended the program through the exit sequence; the next input starts a
-    // fresh run.
-    runtime::process_state().pending_error = 0;
+  } catch (const console::UserBreak&) {
+    // A user break: the run would end here; the next input starts a fresh one.
   }
   return 0;
 }

@@ -5,8 +5,7 @@
 #include <span>
 
 #include "console/console.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "errors/run_error.h"
 
 namespace console {
 
@@ -138,8 +137,8 @@ KeyEvent read_key(Console& con) {
 KeyText key_poll(Console& con) {
   if (!con.keyboard.input_is_console) {
     const int byte = con.handles.read_byte();
-    if (byte == host::end_of_input) runtime::end_program(con);
-    if (byte == host::read_error) runtime::raise_error(runtime::code::device_io_error);
+    if (byte == host::end_of_input) return {.end_of_input = true};
+    if (byte == host::read_error) errors::raise_error(errors::code::device_io_error);
     return {1, {static_cast<std::uint8_t>(byte), 0}};
   }
   for (;;) {

@@ -3,11 +3,13 @@
 #include <cassert>
 #include <cstring>
 
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 
 namespace runtime {
 
 namespace {
+namespace code = errors::code;
+using errors::raise_error;
 constexpr std::uint32_t paragraph = 16;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fp/extended.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
 
 namespace solver {
 
@@ -26,11 +26,11 @@ std::size_t index(const Matrix& a, int i, int j) {
 // an unmasked exception: that exception raises, with the wait's own site as the point of
 // failure. Masked flags (underflow, inexact) never raise: they are not looked at unless the
 // row stopped, and then the table takes the unmasked one.
-void wait(std::size_t done, std::size_t count, std::uint16_t site) {
+void wait(std::uint16_t& call_site, std::size_t done, std::size_t count, std::uint16_t site) {
   if (done == count) return;
   const fp::Flags raised = fp::flags();
   fp::clear_flags();
-  runtime::set_call_site(site);
+  call_site = site;
   runtime::check_fp_exceptions(raised);
 }
 
@@ -54,7 +54,7 @@ int diagonal_check(const Matrix& a) {
   return 0;
 }
 
-void eliminate(Matrix& a) {
+void eliminate(Matrix& a, std::uint16_t& call_site) {
   const int n = a.n;
   const auto count = static_cast<std::size_t>(a.column_count);  // columns 1..n+1
   const std::size_t stride = a.array.dimensions[0].count;
@@ -64,12 +64,12 @@ void eliminate(Matrix& a) {
   for (int p = 1; p <= n; ++p) {
     double* pivot_row = base + p;  // A(p, j) at pivot_row[j * stride]
     const double pivot = pivot_row[stride * static_cast<std::size_t>(p)];
-    wait(fp::divide_row(pivot_row + stride, step, count, pivot), count, divide_wait_site);
+    wait(call_site, fp::divide_row(pivot_row + stride, step, count, pivot), count, divide_wait_site);
     for (int r = 1; r <= n; ++r) {
       if (r == p) continue;
       double* row = base + r;
       const double factor = row[stride * static_cast<std::size_t>(p)];
-      wait(fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
+      wait(call_site, fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
            update_wait_site);
     }
   }

@@ -11,8 +11,9 @@
 #include "console/line_entry.h"
 #include "console/print.h"
 #include "console/screen.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "errors/run_error.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -332,7 +333,7 @@ TEST_F(EntryStatementTest, NothingIsStoredBeforeTheWholeLineConverts) {
   };
   make_redirected_host(false, true);
   set_input("5,1E999\r6\r");
-  EXPECT_THROW(console::entry_statement(con(), "", {}, targets), runtime::RunError);
+  EXPECT_THROW(console::entry_statement(con(), "", {}, targets), errors::RunError);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(second, -1);
   EXPECT_TRUE(screen_is({.rows = {"? 5,1E999", "", "Overflow", "Redo from start", "? 6", "",
@@ -405,7 +406,7 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), length), expected);
     }
     // Nothing more: an LF after the last CR is no further line.
-    EXPECT_THROW(console::edit_line(con(), buffer), runtime::RunError);
+    EXPECT_THROW(console::edit_line(con(), buffer), errors::RunError);
     EXPECT_EQ(host().handles.input_offset, c.input.size());
   }
 }
@@ -430,8 +431,8 @@ TEST_F(EntryStatementTest, EndOfRedirectedInputRaisesInputPastEnd) {
   try {
     enter_integer({});
     FAIL() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::input_past_end);
   }
   EXPECT_EQ(n, -1);
   EXPECT_FALSE(screen().line_entry_in_progress);
@@ -446,8 +447,8 @@ TEST_F(LineEntryTest, ReadErrorOnRedirectedInputIsADeviceError) {
   try {
     console::edit_line(con(), buffer);
     FAIL() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::device_io_error);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::device_io_error);
   }
   EXPECT_FALSE(screen().line_entry_in_progress);
 }
@@ -582,10 +583,10 @@ TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
     try {
       console::edit_line(h.con, line);
       ADD_FAILURE() << "the editor returned";
-    } catch (const runtime::ProgramEnd& end) {
-      EXPECT_EQ(end.exit_code, 0);
+    } catch (const console::UserBreak&) {
+      runtime::Run run(h.con);
+      EXPECT_EQ(runtime::user_break(run).exit_code, 0);
     }
-    runtime::process_state().pending_error = 0;
     EXPECT_FALSE(h.con.screen.line_entry_in_progress);
     EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = c.rows}));
   }
@@ -603,8 +604,9 @@ TEST(LineEditorBreakTest, BreakWithRedirectedOutputWritesBreakToTheOutput) {
   for (const char c : std::string("12")) keys.push(static_cast<std::uint8_t>(c));
   keys.push(ctrl_c);
   std::uint8_t line[console::line_limit + 1];
-  EXPECT_THROW(console::edit_line(con, line), runtime::ProgramEnd);
-  runtime::process_state().pending_error = 0;
+  EXPECT_THROW(console::edit_line(con, line), console::UserBreak);
+  runtime::Run run(con);
+  runtime::user_break(run);
   EXPECT_EQ(handles.output, "*Break*");
   EXPECT_FALSE(con.screen.output_is_console);
   EXPECT_EQ(keys.shapes.size(), 3u);  // no key awaited after the break

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
 #include "host/video.h"
-#include "runtime/errors.h"
 
 namespace screen_test {
 
@@ -46,8 +46,8 @@ void expect_illegal_function_call(F&& call) {
   try {
     call();
     ADD_FAILURE() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::illegal_function_call);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::illegal_function_call);
   }
 }
 

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
 #include "host/video.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "runtime/startup.h"
 
 namespace runtime_test {
@@ -21,7 +23,6 @@ struct RuntimeHost {
   RuntimeHost(bool input_console, bool output_console, host::KeySource* key_source = nullptr)
       : handles(video, input_console, output_console),
         con(video, key_source ? *key_source : keys, handles) {
-    runtime::process_state() = {};
     // The console-handle flags as start-up takes them from the handles.
     con.keyboard.input_is_console = input_console;
     con.screen.output_is_console = output_console;
@@ -47,28 +48,23 @@ struct RuntimeHost {
   host::MemoryHandles handles;
   host::ScriptedKeys keys;
   console::Console con;
+  runtime::Run run{con};
 };
 
-// Runs an ending and returns its exit code; fails the test if it does not end the program.
-inline int exit_code_of(const std::function<void()>& ending) {
-  try {
-    ending();
-  } catch (const runtime::ProgramEnd& end) {
-    return end.exit_code;
-  }
-  ADD_FAILURE() << "the ending did not reach the exit sequence";
-  return -1;
+// Runs an ending and returns its exit code.
+inline int exit_code_of(const std::function<runtime::ProgramEnd()>& ending) {
+  return ending().exit_code;
 }
 
 // Runs code that must raise, and returns what it raised.
-inline runtime::RunError raised_by(const std::function<void()>& code) {
+inline errors::RunError raised_by(const std::function<void()>& code) {
   try {
     code();
-  } catch (const runtime::RunError& error) {
+  } catch (const errors::RunError& error) {
     return error;
   }
   ADD_FAILURE() << "nothing was raised";
-  return {0, 0};
+  return {0};
 }
 
 }  // namespace runtime_test

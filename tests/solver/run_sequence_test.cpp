@@ -16,8 +16,7 @@
 #include "console/screen_fixture.h"
 #include "host/memory_handles.h"
 #include "host/video.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "runtime/run.h"
 #include "solver/run_sequence.h"
 
 namespace {
@@ -62,9 +61,7 @@ struct RunResult {
 
 // The in-memory host with its console; standard output is the console unless redirected.
 struct Host {
-  explicit Host(bool output_console = true) : handles(video, true, output_console) {
-    runtime::process_state() = {};
-  }
+  explicit Host(bool output_console = true) : handles(video, true, output_console) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -73,19 +70,13 @@ struct Host {
   RunResult run() {
     static const char* const no_environment[] = {nullptr};
     try {
-      try {
-        runtime::start_up(con, no_environment, nullptr);
-        solver::run_sequence(con);
-      } catch (const runtime::RunError& error) {
-        runtime::report_error(con, error);
-      }
-    } catch (const runtime::ProgramEnd& end) {
+      runtime::Run run(con);
+      const runtime::ProgramEnd end =
+          runtime::run_program(run, no_environment, nullptr, solver::run_sequence);
       return {Outcome::ended, end.exit_code};
     } catch (const StopAtWait&) {
       return {Outcome::waiting, 0};
     }
-    ADD_FAILURE() << "the run sequence returned";
-    return {Outcome::ended, -1};
   }
 
   // Every cell: the rows' text, all in bright white on blue.
