@@ -379,23 +379,26 @@ void entry_line_end(Console& con) {
   if (to_screen_too) new_line_on_screen(con);
 }
 
-// Scans one value per target. Returns false on a wrong terminator; stores only when store
-// is set. Conversion errors are raised by scan_value.
-bool convert_line(const std::uint8_t* line, std::span<const EntryTarget> targets, bool store) {
+// Converts the line into one value per target in a single pass, holding each value in the
+// state's area; only when the last target has converted are the values stored, in order.
+// Returns false on a wrong terminator, having stored nothing; conversion errors are raised
+// by scan_value, likewise before anything is stored. The area suffices: each value before
+// the last is accepted only with a comma after it, and a line has at most line_limit commas.
+bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const EntryTarget& target = targets[i];
-    const ScanResult result = scan_value(line, position, target.type);
+    const ScanResult result = scan_value(s.entered, position, targets[i].type);
     const std::uint8_t expected = i + 1 == targets.size() ? 0 : ',';
     if (result.terminator != expected) return false;
-    if (store) {
-      if (target.type == TargetType::integer) {
-        *target.integer = result.integer;
-      } else {
-        *target.real = result.real;
-      }
-    }
+    s.values[i] = {result.integer, result.real};
     position = result.position;
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].type == TargetType::integer) {
+      *targets[i].integer = s.values[i].integer;
+    } else {
+      *targets[i].real = s.values[i].real;
+    }
   }
   return true;
 }
@@ -437,19 +440,15 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
     edit_line(con, line);
     if (!options.stay_on_line) entry_line_end(con);
 
-    // The error trap is set for the conversion only. Both passes scan the same line, so the
-    // second, which stores, meets no error: nothing is stored unless every target converts.
+    // The error trap is set for the conversion only.
     bool accepted = false;
     std::uint16_t error = 0;
     try {
-      accepted = convert_line(line, targets, false);
+      accepted = convert_line(con.line_entry, targets);
     } catch (const runtime::RunError& caught) {
       error = caught.code;
     }
-    if (accepted) {
-      convert_line(line, targets, true);
-      return;
-    }
+    if (accepted) return;
     if (error != 0) {
       put_char(con, 0x0D);
       write_text(con, runtime::message_text(error));

@@ -35,8 +35,15 @@ struct LineEntryState {
   // Redraws since the console was made (a measure of how typed-ahead keys are grouped).
   std::uint64_t redraws = 0;
 
-  // The entry statement's line.
+  // The entry statement's line, and the values converted from it, held until every target
+  // has converted. A line holds at most line_limit + 1 values (all empty, between commas),
+  // so a line with more targets is rejected before its values overrun the area.
   std::uint8_t entered[line_limit + 1] = {};
+  struct Value {
+    std::int16_t integer;
+    double real;
+  };
+  Value values[line_limit + 1] = {};
 };
 
 struct EntryTarget {

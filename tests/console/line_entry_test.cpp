@@ -345,6 +345,27 @@ TEST_F(EntryStatementTest, NothingIsStoredBeforeTheWholeLineConverts) {
   EXPECT_EQ(second, 2.5);
 }
 
+// A line of 255 characters holds at most 256 values: 255 commas give 256 empty values, which
+// fill 256 targets and are one too few for 257.
+TEST_F(EntryStatementTest, ALineHoldsAtMostOneValueMoreThanItsCommas) {
+  for (const std::size_t count : {256u, 257u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::int16_t> values(count, -1);
+    std::vector<console::EntryTarget> targets;
+    for (std::int16_t& v : values) targets.push_back({console::TargetType::integer, &v, nullptr});
+    make_redirected_host(false, false);
+    set_input(std::string(console::line_limit, ',') + "\n");
+    if (count == 256) {
+      console::entry_statement(con(), "", {}, targets);
+      EXPECT_EQ(values, std::vector<std::int16_t>(count, 0));
+    } else {
+      EXPECT_THROW(console::entry_statement(con(), "", {}, targets), runtime::RunError);
+      EXPECT_EQ(values, std::vector<std::int16_t>(count, -1));
+      EXPECT_NE(output().find("Redo from start"), std::string::npos);
+    }
+  }
+}
+
 // The prompt and "? " wrap at the right edge without the fit rule; the options suppress
 // "? " and the line end.
 TEST_F(EntryStatementTest, PromptAndOptions) {
