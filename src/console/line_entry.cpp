@@ -116,6 +116,7 @@ void begin_edit(Editor& e, std::uint16_t redraw_start) {
 void redraw(Editor& e) {
   LineEntryState& s = e.s;
   ++s.redraws;
+  if (!e.echo) return;  // each step below shows nothing while both handles are redirected
   step_back(e, s.old_cursor - s.redraw_start);
   for (unsigned i = s.redraw_start; i < s.length; ++i) write_character(e, e.line[i]);
   const unsigned reached = std::max(s.redraw_start, s.length);
@@ -312,27 +313,58 @@ host::CursorShape cursor_shape(const Editor& e) {
   return e.s.insert_mode ? host::CursorShape{4, last} : host::CursorShape{last, last};
 }
 
-// The next byte of redirected standard input as a character. A CR ends the line, and an LF
-// does too unless it directly follows a CR (so CR LF is one line end).
+// A byte of redirected standard input (or its end, or a read error) as a character. A CR
+// ends the line, and an LF does too unless it directly follows a CR (so CR LF is one line
+// end): false for that LF, which is no key.
+bool input_key(Editor& e, int byte, KeyEvent& key) {
+  if (byte == host::read_error) {
+    e.con.screen.line_entry_in_progress = false;
+    runtime::raise_error(runtime::code::device_io_error);
+  }
+  if (byte == host::end_of_input) {
+    apply_pending(e);
+    leave_line(e);
+    runtime::raise_error(runtime::code::input_past_end);
+  }
+  const bool after_cr = e.s.last_input_byte_was_cr;
+  e.s.last_input_byte_was_cr = byte == 0x0D;
+  if (byte == 0x0A) {
+    if (after_cr) return false;
+    key = character(0x0D);
+    return true;
+  }
+  key = character(static_cast<std::uint8_t>(byte));
+  return true;
+}
+
 KeyEvent read_input_byte(Editor& e) {
+  KeyEvent key{};
+  while (!input_key(e, e.con.handles.read_byte(), key)) {
+  }
+  return key;
+}
+
+// Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
+// characters go into the pending group one after another with nothing else to do: the same
+// group, applied at 16 characters, that the key path builds of them. A character is no CR
+// or LF, so it leaves the CR/LF rule nothing to remember. Returns the first key that is no
+// character (a command) for the key path.
+KeyEvent next_redirected_command(Editor& e) {
+  host::Handles& handles = e.con.handles;
   for (;;) {
-    const int byte = e.con.handles.read_byte();
-    if (byte == host::read_error) {
-      e.con.screen.line_entry_in_progress = false;
-          runtime::raise_error(runtime::code::device_io_error);
+    const int byte = handles.read_byte();
+    if (byte >= 0x20) {
+      e.s.last_input_byte_was_cr = false;
+      add_pending(e, static_cast<std::uint8_t>(byte));
+      continue;
     }
-    if (byte == host::end_of_input) {
-      apply_pending(e);
-      leave_line(e);
-      runtime::raise_error(runtime::code::input_past_end);
+    if (byte >= 0 && control_characters[static_cast<std::size_t>(byte)].kind == KeyClass::character) {
+      e.s.last_input_byte_was_cr = false;
+      add_pending(e, control_characters[static_cast<std::size_t>(byte)].code);
+      continue;
     }
-    const bool after_cr = e.s.last_input_byte_was_cr;
-    e.s.last_input_byte_was_cr = byte == 0x0D;
-    if (byte == 0x0A) {
-      if (after_cr) continue;
-      return character(0x0D);
-    }
-    return character(static_cast<std::uint8_t>(byte));
+    KeyEvent key{};
+    if (input_key(e, byte, key)) return key;
   }
 }
 
@@ -403,9 +435,9 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   return true;
 }
 
-}  // namespace
-
-std::size_t edit_line(Console& con, std::uint8_t* line) {
+// The line editor; with runs, the characters of redirected input while both handles are
+// redirected take next_redirected_command's short way into the pending group.
+std::size_t edit(Console& con, std::uint8_t* line, bool runs) {
   LineEntryState& s = con.line_entry;
   s.length = 0;
   s.cursor = 0;
@@ -422,7 +454,7 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   while (!s.done) {
     if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con))
       apply_pending(e);
-    act_on_key(e, next_key(e));
+    act_on_key(e, runs && !echo ? next_redirected_command(e) : next_key(e));
   }
   con.screen.line_entry_in_progress = false;
   // At Enter the whole line also goes to redirected standard output, counted there like
@@ -430,6 +462,16 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   if (output_redirected) put_chars(con, line, s.length);
   return s.length;
 }
+
+}  // namespace
+
+std::size_t edit_line(Console& con, std::uint8_t* line) { return edit(con, line, true); }
+
+namespace detail {
+std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line) {
+  return edit(con, line, false);
+}
+}  // namespace detail
 
 void entry_statement(Console& con, std::string_view prompt, EntryOptions options,
                      std::span<const EntryTarget> targets) {

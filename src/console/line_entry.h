@@ -79,4 +79,10 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
 // "Input past end of file" is raised, on a read error "Device I/O error".
 std::size_t edit_line(Console& con, std::uint8_t* line);
 
+namespace detail {
+// edit_line with every byte of redirected input taken through the key path, as a key from
+// the keyboard is: the reference for edit_line's short way with both handles redirected.
+std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line);
+}  // namespace detail
+
 }  // namespace console
