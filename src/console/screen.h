@@ -70,5 +70,9 @@ struct PrintPosition {
   int width = 80;
 };
 PrintPosition print_position(const Console& con);
+// The column of print_position alone, for the layout rules of print items.
+inline int print_column(const ScreenState& s) {
+  return (s.output_is_console ? s.print_column : s.counted_column) - 1;
+}
 
 }  // namespace console
