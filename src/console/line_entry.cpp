@@ -458,8 +458,8 @@ std::size_t edit(Console& con, std::uint8_t* line, bool runs) {
   }
   con.screen.line_entry_in_progress = false;
   // At Enter the whole line also goes to redirected standard output, counted there like
-  // printed text.
-  if (output_redirected) put_chars(con, line, s.length);
+  // printed text. A line holds none of the codes 9..13: they are all commands.
+  if (output_redirected) put_chars_without_line_codes(con, line, s.length);
   return s.length;
 }
 

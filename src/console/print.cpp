@@ -35,13 +35,18 @@ void next_zone(Console& con) {
     new_line(con);
     return;
   }
-  put_chars(con, zone_blanks.data(), static_cast<std::size_t>(pad));
+  put_chars_without_line_codes(con, zone_blanks.data(), static_cast<std::size_t>(pad));
 }
 
+// The item text goes out through put_chars, or, when it is a number's, through
+// put_chars_without_line_codes (a number text holds no control code).
 void print_item(Console& con, const std::uint8_t* text, std::size_t length,
-                Separator separator) {
+                Separator separator, bool number = false) {
   fit(con, length);
-  if (length != 0) put_chars(con, text, length);
+  if (number)
+    put_chars_without_line_codes(con, text, length);
+  else if (length != 0)
+    put_chars(con, text, length);
   switch (separator) {
     case Separator::semicolon:
       break;
@@ -58,7 +63,7 @@ void print_item(Console& con, const std::uint8_t* text, std::size_t length,
 void print_number_text(Console& con, std::string_view number, Separator separator) {
   if (number.data()[number.size()] != ' ') std::abort();
   print_item(con, reinterpret_cast<const std::uint8_t*>(number.data()), number.size() + 1,
-             separator);
+             separator, true);
 }
 
 }  // namespace

@@ -312,6 +312,17 @@ void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
   put_chars_on_screen(con, codes, count);
 }
 
+void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::size_t count) {
+  if (!to_redirected_output(con.screen)) {
+    put_chars_on_screen(con, codes, count);
+    return;
+  }
+  if (count == 0) return;
+  con.handles.write(codes, count);
+  ScreenState& s = con.screen;
+  s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
+}
+
 void new_line(Console& con) {
   if (to_redirected_output(con.screen)) {
     write_line_end(con);

@@ -481,6 +481,8 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
       r.redraws = con().line_entry.redraws - before;
     }
     EXPECT_EQ(runs[0].lines, runs[1].lines);
+    for (const std::string& line : runs[0].lines)  // all of them are commands
+      EXPECT_EQ(line.find_first_of("\t\n\x0b\x0c\r"), std::string::npos);
     EXPECT_EQ(runs[0].error, runtime::code::input_past_end);
     EXPECT_EQ(runs[1].error, runtime::code::input_past_end);
     EXPECT_EQ(runs[0].bells, runs[1].bells);

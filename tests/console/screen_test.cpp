@@ -428,7 +428,8 @@ TEST_F(RedirectedScreenTest, CountedColumnIsThePrintPosition) {
 }
 
 // Text without the codes 9..13 goes out in one piece, other text code run by code run: the
-// bytes and the counted column do not depend on how the text is cut into calls.
+// bytes and the counted column do not depend on how the text is cut into calls, and a text
+// without those codes gives the same through put_chars_without_line_codes.
 TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
   fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_SCREEN_SEED", 7));
   const std::string codes = std::string("ab 1.-\x01\x07\x08\xff\t\n\x0b\x0c\r", 15);
@@ -436,14 +437,19 @@ TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
     std::string text;
     const std::uint32_t length = draw.chance(5) ? draw.below(400) : draw.below(20);
     for (std::uint32_t k = 0; k < length; ++k)
-      text += draw.chance(3) ? codes[draw.below(static_cast<std::uint32_t>(codes.size()))] : 'x';
+      text += draw.chance(draw.chance(2) ? 3 : 40)
+                  ? codes[draw.below(static_cast<std::uint32_t>(codes.size()))]
+                  : 'x';
     SCOPED_TRACE(text);
-    std::string outputs[3];
-    int columns[3];
-    for (int way = 0; way < 3; ++way) {
+    const bool line_codes = text.find_first_of("\t\n\x0b\x0c\r") != std::string::npos;
+    std::string outputs[4];
+    int columns[4];
+    for (int way = 0; way < (line_codes ? 3 : 4); ++way) {
       make_host({.output_console = false});
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-      if (way == 0) {
+      if (way == 3) {
+        console::put_chars_without_line_codes(con(), bytes, text.size());
+      } else if (way == 0) {
         console::put_chars(con(), bytes, text.size());
       } else if (way == 1) {
         for (std::size_t k = 0; k < text.size(); ++k) console::put_char(con(), bytes[k]);
@@ -461,6 +467,10 @@ TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
     EXPECT_EQ(outputs[2], outputs[0]);
     EXPECT_EQ(columns[1], columns[0]);
     EXPECT_EQ(columns[2], columns[0]);
+    if (!line_codes) {
+      EXPECT_EQ(outputs[3], outputs[0]);
+      EXPECT_EQ(columns[3], columns[0]);
+    }
   }
 }
 
