@@ -346,25 +346,33 @@ KeyEvent read_input_byte(Editor& e) {
 
 // Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
 // characters go into the pending group one after another with nothing else to do: the same
-// group, applied at 16 characters, that the key path builds of them. A character is no CR
-// or LF, so it leaves the CR/LF rule nothing to remember. Returns the first key that is no
+// group, applied at 16 characters, that the key path builds of them (the count is kept here
+// and handed back before anything else looks at the group). A character is no CR or LF, so
+// the CR/LF rule only has to forget a CR before it. Returns the first key that is no
 // character (a command) for the key path.
 KeyEvent next_redirected_command(Editor& e) {
   host::Handles& handles = e.con.handles;
+  LineEntryState& s = e.s;
+  unsigned count = s.pending_count;
   for (;;) {
     const int byte = handles.read_byte();
-    if (byte >= 0x20) {
-      e.s.last_input_byte_was_cr = false;
-      add_pending(e, static_cast<std::uint8_t>(byte));
-      continue;
+    auto code = static_cast<std::uint8_t>(byte);
+    if (byte < 0x20) {
+      if (byte < 0 || control_characters[code].kind != KeyClass::character) {
+        s.pending_count = static_cast<std::uint8_t>(count);
+        KeyEvent key{};
+        if (input_key(e, byte, key)) return key;
+        continue;  // the LF of a CR LF
+      }
+      code = control_characters[code].code;
     }
-    if (byte >= 0 && control_characters[static_cast<std::size_t>(byte)].kind == KeyClass::character) {
-      e.s.last_input_byte_was_cr = false;
-      add_pending(e, control_characters[static_cast<std::size_t>(byte)].code);
-      continue;
+    s.last_input_byte_was_cr = false;
+    s.pending[count++] = code;
+    if (count == group_limit) {
+      s.pending_count = static_cast<std::uint8_t>(count);
+      apply_pending(e);
+      count = 0;
     }
-    KeyEvent key{};
-    if (input_key(e, byte, key)) return key;
   }
 }
 

@@ -250,10 +250,20 @@ std::string_view whole_number_text(bool negative, std::uint32_t magnitude) {
   std::size_t at = areas.text.size() - 1;
   areas.text[at] = ' ';
   const std::size_t end = at;
-  do {
-    areas.text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    const std::uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    at -= 2;
+    areas.text[at] = digit_pairs[2 * pair];
+    areas.text[at + 1] = digit_pairs[2 * pair + 1];
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    areas.text[at] = digit_pairs[2 * magnitude];
+    areas.text[at + 1] = digit_pairs[2 * magnitude + 1];
+  } else {
+    areas.text[--at] = static_cast<char>('0' + magnitude);
+  }
   areas.text[--at] = negative ? '-' : ' ';
   return {areas.text.data() + at, end - at};
 }

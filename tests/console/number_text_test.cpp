@@ -169,6 +169,13 @@ TEST(NumberTextTest, ConversionsLeaveTheCallersFlags) {
   }
 }
 
+TEST(NumberTextTest, IntegerTextIsTheSignPositionAndTheDecimalDigits) {
+  for (int v = -32768; v <= 32767; ++v) {
+    const std::string expected = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v);
+    ASSERT_EQ(console::integer_text(static_cast<std::int16_t>(v)), expected);
+  }
+}
+
 // Whole singles up to 7 digits take single_text's short way: the same texts as the
 // conversion of their digits, and the singles around them (fractions, larger whole numbers,
 // zero, tiny values) still take the conversion.
