@@ -344,35 +344,58 @@ KeyEvent read_input_byte(Editor& e) {
   return key;
 }
 
+// A byte of redirected input that is a character, as the pending group takes it; false for
+// the other bytes (commands, and the end or an error).
+bool input_character(int byte, std::uint8_t& code) {
+  code = static_cast<std::uint8_t>(byte);
+  if (byte >= 0x20) return true;
+  if (byte < 0 || control_characters[code].kind != KeyClass::character) return false;
+  code = control_characters[code].code;
+  return true;
+}
+
 // Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
 // characters go into the pending group one after another with nothing else to do: the same
 // group, applied at 16 characters, that the key path builds of them (the count is kept here
-// and handed back before anything else looks at the group). A character is no CR or LF, so
-// the CR/LF rule only has to forget a CR before it. Returns the first key that is no
-// character (a command) for the key path.
+// and handed back before anything else looks at the group). The bytes already read ahead are
+// taken in runs, the others one by one. A character is no CR or LF, so the CR/LF rule only
+// has to forget a CR before it. Returns the first key that is no character (a command) for
+// the key path.
 KeyEvent next_redirected_command(Editor& e) {
   host::Handles& handles = e.con.handles;
   LineEntryState& s = e.s;
   unsigned count = s.pending_count;
-  for (;;) {
-    const int byte = handles.read_byte();
-    auto code = static_cast<std::uint8_t>(byte);
-    if (byte < 0x20) {
-      if (byte < 0 || control_characters[code].kind != KeyClass::character) {
-        s.pending_count = static_cast<std::uint8_t>(count);
-        KeyEvent key{};
-        if (input_key(e, byte, key)) return key;
-        continue;  // the LF of a CR LF
-      }
-      code = control_characters[code].code;
-    }
-    s.last_input_byte_was_cr = false;
+  const auto take = [&](std::uint8_t code) {
     s.pending[count++] = code;
     if (count == group_limit) {
       s.pending_count = static_cast<std::uint8_t>(count);
       apply_pending(e);
       count = 0;
     }
+  };
+  for (;;) {
+    const std::span<const std::uint8_t> ahead = handles.input_ahead();
+    std::size_t run = 0;
+    std::uint8_t code = 0;
+    while (run < ahead.size() && input_character(ahead[run], code)) {
+      take(code);
+      ++run;
+    }
+    if (run != 0) {
+      handles.take_input(run);
+      s.last_input_byte_was_cr = false;
+    }
+    // The byte after the run, or the next when nothing is read ahead.
+    const int byte = handles.read_byte();
+    if (input_character(byte, code)) {
+      s.last_input_byte_was_cr = false;
+      take(code);
+      continue;
+    }
+    s.pending_count = static_cast<std::uint8_t>(count);
+    KeyEvent key{};
+    if (input_key(e, byte, key)) return key;
+    // The LF of a CR LF: read on.
   }
 }
 

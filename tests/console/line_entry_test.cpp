@@ -435,7 +435,8 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
 // Both handles redirected: the editor's short way for the characters among the bytes gives
 // what the key path gives them, byte by byte: the same lines, bells, transcript, redraws and
 // ending. The bytes come in runs of characters (long ones too, past the 255-character limit)
-// between commands, line ends and the other control bytes, until the input runs out.
+// between commands, line ends and the other control bytes, until the input runs out; the
+// short way finds them read ahead in blocks of a few bytes, or all at once.
 TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
   fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_LINE_SEED", 9));
   using namespace std::string_literals;
@@ -465,6 +466,7 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
       Run& r = runs[by_keys];
       make_redirected_host(false, false);
       set_input(input);
+      host().handles.read_ahead = draw.chance(3) ? input.size() + 1 : 1 + draw.below(9);
       const std::uint64_t before = con().line_entry.redraws;
       try {
         for (;;) {
