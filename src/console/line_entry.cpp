@@ -430,6 +430,8 @@ void act_on_key(Editor& e, KeyEvent key) {
 // ---------------------------------------------------------------------------------------
 // The entry statement's output.
 
+constexpr std::uint8_t question_mark[2] = {'?', ' '};
+
 void write_text(Console& con, std::string_view text) {
   put_chars(con, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -508,8 +510,8 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
                      std::span<const EntryTarget> targets) {
   std::uint8_t* line = con.line_entry.entered;
   for (;;) {
-    write_text(con, prompt);
-    if (!options.no_question_mark) write_text(con, "? ");
+    if (!prompt.empty()) write_text(con, prompt);
+    if (!options.no_question_mark) put_chars_without_line_codes(con, question_mark, 2);
     edit_line(con, line);
     if (!options.stay_on_line) entry_line_end(con);
 
