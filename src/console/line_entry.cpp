@@ -292,15 +292,25 @@ constexpr std::array commands{
     Command{0x7F, Group::second, delete_under_cursor},  // Del
 };
 
+// The row of each command code in the table, or -1 (command codes are below 80h).
+constexpr std::array<std::int8_t, 0x80> command_rows = [] {
+  std::array<std::int8_t, 0x80> rows{};
+  rows.fill(-1);
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    rows[commands[i].code] = static_cast<std::int8_t>(i);
+  return rows;
+}();
+
 // A command in neither group sounds the bell and does nothing else.
 void run_command(Editor& e, std::uint8_t code) {
-  for (const Command& c : commands) {
-    if (c.code != code) continue;
-    if (c.group == Group::first) e.s.insert_mode = false;
-    c.act(e);
+  const int row = code < command_rows.size() ? command_rows[code] : -1;
+  if (row < 0) {
+    sound_bell(e.con);
     return;
   }
-  sound_bell(e.con);
+  const Command& c = commands[static_cast<std::size_t>(row)];
+  if (c.group == Group::first) e.s.insert_mode = false;
+  c.act(e);
 }
 
 // ---------------------------------------------------------------------------------------
