@@ -446,12 +446,15 @@ void write_text(Console& con, std::string_view text) {
   put_chars(con, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-// The line end after the typed line: to the screen, or to redirected standard output, and
-// then also to the screen while the typing was shown there.
+// The line end after the typed line: to the screen, or to redirected standard output (where
+// the editor wrote it with the line), and then also to the screen while the typing was shown
+// there.
 void entry_line_end(Console& con) {
-  const bool to_screen_too = !con.screen.output_is_console && con.keyboard.input_is_console;
-  put_char(con, 0x0D);
-  if (to_screen_too) new_line_on_screen(con);
+  if (con.screen.output_is_console) {
+    put_char(con, 0x0D);
+  } else if (con.keyboard.input_is_console) {
+    new_line_on_screen(con);
+  }
 }
 
 // Converts the line into one value per target in a single pass, holding each value in the
@@ -479,8 +482,10 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
 }
 
 // The line editor; with runs, the characters of redirected input while both handles are
-// redirected take next_redirected_command's short way into the pending group.
-std::size_t edit(Console& con, std::uint8_t* line, bool runs) {
+// redirected take next_redirected_command's short way into the pending group. With line_end,
+// the entry statement's line end follows the line at once: on redirected output it goes out
+// with the line.
+std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;
   s.cursor = 0;
@@ -502,7 +507,12 @@ std::size_t edit(Console& con, std::uint8_t* line, bool runs) {
   con.screen.line_entry_in_progress = false;
   // At Enter the whole line also goes to redirected standard output, counted there like
   // printed text. A line holds none of the codes 9..13: they are all commands.
-  if (output_redirected) put_chars_without_line_codes(con, line, s.length);
+  if (output_redirected) {
+    if (line_end)
+      put_chars_and_line_end(con, line, s.length);
+    else
+      put_chars_without_line_codes(con, line, s.length);
+  }
   return s.length;
 }
 
@@ -522,7 +532,7 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
   for (;;) {
     if (!prompt.empty()) write_text(con, prompt);
     if (!options.no_question_mark) put_chars_without_line_codes(con, question_mark, 2);
-    edit_line(con, line);
+    edit(con, line, true, !options.stay_on_line);
     if (!options.stay_on_line) entry_line_end(con);
 
     // The error trap is set for the conversion only.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/display.h"
@@ -321,6 +322,19 @@ void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::
   con.handles.write(codes, count);
   ScreenState& s = con.screen;
   s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
+}
+
+void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count) {
+  std::array<std::uint8_t, 256 + sizeof line_end_bytes> run;
+  if (!to_redirected_output(con.screen) || count > run.size() - sizeof line_end_bytes) {
+    put_chars_without_line_codes(con, codes, count);
+    new_line(con);
+    return;
+  }
+  std::memcpy(run.data(), codes, count);
+  std::memcpy(run.data() + count, line_end_bytes, sizeof line_end_bytes);
+  con.handles.write(run.data(), count + sizeof line_end_bytes);
+  con.screen.counted_column = 1;
 }
 
 void new_line(Console& con) {
