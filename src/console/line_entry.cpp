@@ -375,20 +375,35 @@ KeyEvent next_redirected_command(Editor& e) {
   host::Handles& handles = e.con.handles;
   LineEntryState& s = e.s;
   unsigned count = s.pending_count;
+  const auto take_full_group = [&] {
+    s.pending_count = static_cast<std::uint8_t>(count);
+    apply_pending(e);
+    count = 0;
+  };
   const auto take = [&](std::uint8_t code) {
     s.pending[count++] = code;
-    if (count == group_limit) {
-      s.pending_count = static_cast<std::uint8_t>(count);
-      apply_pending(e);
-      count = 0;
-    }
+    if (count == group_limit) take_full_group();
   };
   for (;;) {
     const std::span<const std::uint8_t> ahead = handles.input_ahead();
     std::size_t run = 0;
     std::uint8_t code = 0;
-    while (run < ahead.size() && input_character(ahead[run], code)) {
-      take(code);
+    for (;;) {
+      // Bytes from 20h on are characters as they are: copied in as far as the group has room.
+      const std::size_t room = std::min<std::size_t>(group_limit - count, ahead.size() - run);
+      std::size_t n = 0;
+      while (n < room && ahead[run + n] >= 0x20) {
+        s.pending[count + n] = ahead[run + n];
+        ++n;
+      }
+      count += static_cast<unsigned>(n);
+      run += n;
+      if (count == group_limit) {
+        take_full_group();
+        continue;
+      }
+      if (run == ahead.size() || !input_character(ahead[run], code)) break;
+      take(code);  // a control byte that is a character
       ++run;
     }
     if (run != 0) {
