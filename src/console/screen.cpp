@@ -162,20 +162,24 @@ void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count
   s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(column, 255));
 }
 
-// The usual case of redirected output: codes of which none is 9..13 only count, and go out
-// as they are in one write, just as write_redirected's loop takes them as one run; any other
-// text takes that loop.
-void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
-  std::size_t plain = 0;
-  while (plain < count && static_cast<std::uint8_t>(codes[plain] - 9) > 4) ++plain;
-  if (plain != count) {
-    write_redirected(con, codes, count);
-    return;
-  }
+// Codes of which none is 9..13 on redirected output: they only count, and go out as they
+// are in one write, just as write_redirected's loop takes them as one run.
+void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
   if (count == 0) return;
   con.handles.write(codes, count);
   ScreenState& s = con.screen;
   s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
+}
+
+// Redirected output: the usual text, without the codes 9..13, by write_plain; any other text
+// by write_redirected's loop.
+void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
+  std::size_t plain = 0;
+  while (plain < count && static_cast<std::uint8_t>(codes[plain] - 9) > 4) ++plain;
+  if (plain == count)
+    write_plain(con, codes, count);
+  else
+    write_redirected(con, codes, count);
 }
 
 // Code 13 on redirected output, as write_redirected's loop writes it: CR LF, column 1.
@@ -314,18 +318,14 @@ void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
 }
 
 void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::size_t count) {
-  if (!to_redirected_output(con.screen)) {
+  if (to_redirected_output(con.screen))
+    write_plain(con, codes, count);
+  else
     put_chars_on_screen(con, codes, count);
-    return;
-  }
-  if (count == 0) return;
-  con.handles.write(codes, count);
-  ScreenState& s = con.screen;
-  s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
 }
 
 void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count) {
-  std::array<std::uint8_t, 256 + sizeof line_end_bytes> run;
+  std::array<std::uint8_t, 256 + sizeof line_end_bytes> run;  // a typed line and its line end
   if (!to_redirected_output(con.screen) || count > run.size() - sizeof line_end_bytes) {
     put_chars_without_line_codes(con, codes, count);
     new_line(con);
@@ -344,7 +344,6 @@ void new_line(Console& con) {
   }
   new_line_on_screen(con);
 }
-
 
 void new_line_on_screen(Console& con) {
   ScreenState& s = con.screen;

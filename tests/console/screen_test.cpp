@@ -429,7 +429,8 @@ TEST_F(RedirectedScreenTest, CountedColumnIsThePrintPosition) {
 
 // Text without the codes 9..13 goes out in one piece, other text code run by code run: the
 // bytes and the counted column do not depend on how the text is cut into calls, and a text
-// without those codes gives the same through put_chars_without_line_codes.
+// without those codes gives the same through put_chars_without_line_codes, and with a line
+// end through put_chars_and_line_end.
 TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
   fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_SCREEN_SEED", 7));
   const std::string codes = std::string("ab 1.-\x01\x07\x08\xff\t\n\x0b\x0c\r", 15);
@@ -470,6 +471,11 @@ TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
     if (!line_codes) {
       EXPECT_EQ(outputs[3], outputs[0]);
       EXPECT_EQ(columns[3], columns[0]);
+      make_host({.output_console = false});
+      console::put_chars_and_line_end(con(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size());
+      EXPECT_EQ(output(), outputs[0] + "\r\n");
+      EXPECT_EQ(console::print_position(con()).column, 0);
     }
   }
 }
