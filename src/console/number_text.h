@@ -16,8 +16,9 @@
 //
 // Each conversion writes into one fixed text area; the returned view stays valid until the
 // next conversion. In the area one blank follows the text, so that a print item takes the
-// text and its trailing blank as one run: text.data()[text.size()] is ' '. Nothing is allocated and no conversion fails. The exception flags are
-// left as the caller had them, except that inexact may be added to flags already pending.
+// text and its trailing blank as one run: text.data()[text.size()] is ' '. Nothing is
+// allocated and no conversion fails. The exception flags are left as the caller had them,
+// except that inexact may be added to flags already pending.
 #pragma once
 
 #include <cstdint>

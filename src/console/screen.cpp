@@ -168,7 +168,8 @@ void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
   if (count == 0) return;
   con.handles.write(codes, count);
   ScreenState& s = con.screen;
-  s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
+  s.counted_column =
+      static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
 }
 
 // Redirected output: the usual text, without the codes 9..13, by write_plain; any other text

@@ -441,7 +441,8 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
   fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_LINE_SEED", 9));
   using namespace std::string_literals;
   // Ctrl-C is left out: the user break ends the program.
-  const std::string commands = "\r\n\r\n\b\t\x1b\x02\x05\x06\x07\x0b\x0c\x0e\x12\x14\x15\x1c\x1d\x1e\x1f\x7f"s;
+  const std::string commands =
+      "\r\n\r\n\b\t\x1b\x02\x05\x06\x07\x0b\x0c\x0e\x12\x14\x15\x1c\x1d\x1e\x1f\x7f"s;
   const std::string characters = "0123456789.-+E ,\x00\x01\x04\x1a\xfe\xff\x80"s + "a";
   struct Run {
     std::vector<std::string> lines;
