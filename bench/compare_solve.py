@@ -26,6 +26,8 @@ Printed, with the goal of each:
 6. CPU and wake-ups while mtxsolve waits in tmux (a server of this script's own), at the
    entry of N and at the final key wait: utime + stime and the context switches from /proc
    over S seconds (skipped without tmux and /proc).
+7. bytes and write() calls for one character echoed on a terminal: mtxsolve in tmux under
+   strace, one key typed at the entry of N (skipped without tmux and strace).
 """
 
 import argparse
@@ -186,8 +188,9 @@ def compare(program, pairs, workdir):
     print(f"same run with NO87= / default run: {no87:.2f}; {verdict(no87, GOALS['no87'])}")
     elimination = per_round(lambda k: (software.wall[k] - software_dialogue.wall[k]) /
                             (full.wall[k] - dialogue.wall[k]))
-    print(f"software / coprocessor elimination, from the runs: {elimination:.1f}; "
-          f"{verdict(elimination, GOALS['elimination'])}")
+    print(f"software / coprocessor elimination of this system, estimated from the runs: "
+          f"{elimination:.1f}; {verdict(elimination, GOALS['elimination'])} "
+          f"(bench_elimination_bench times the loops alone)")
     return full, ref
 
 
@@ -279,6 +282,52 @@ def idle_cpu(program, seconds, workdir):
           f"wake-ups/s ({verdict(key_wait_wakeups, GOALS['wakeups'])})")
 
 
+def echo_cost(program, workdir):
+    """Bytes and write() calls to the terminal for one echoed character: mtxsolve under
+    strace in tmux, the key 7 typed at the entry of N."""
+    if shutil.which("tmux") is None or shutil.which("strace") is None:
+        print("echo on a terminal: skipped (needs tmux and strace)")
+        return
+    socket = f"mtxsolve-echo-{os.getpid()}"
+    log = os.path.join(workdir, "echo.log")
+
+    def tmux(*args):
+        return subprocess.run(["tmux", "-L", socket, "-f", os.devnull, *args], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+
+    def log_lines():
+        with open(log) as f:
+            return f.read().splitlines()
+
+    def settled(condition):
+        """Polls until condition(lines) holds and the log has stopped growing."""
+        deadline = time.monotonic() + 20
+        previous = None
+        while time.monotonic() < deadline:
+            lines = log_lines() if os.path.exists(log) else []
+            if condition(lines) and lines == previous:
+                return lines
+            previous = lines
+            time.sleep(0.2)
+        raise SystemExit("echo on a terminal: the run did not settle")
+
+    try:
+        tmux("new-session", "-d", "-s", "echo", "-x", "80", "-y", "25",
+             f"strace -f -qq -e trace=read,write -o '{log}' env -u NO87 '{program}'")
+        settled(lambda lines: any(line.split()[1].startswith("write(1,") for line in lines
+                                  if len(line.split()) > 1))
+        tmux("send-keys", "-t", "echo", "7")
+        lines = settled(lambda lines: any('read(0, "7"' in line for line in lines))
+    finally:
+        subprocess.run(["tmux", "-L", socket, "kill-server"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    after = lines[next(k for k, line in enumerate(lines) if 'read(0, "7"' in line) + 1:]
+    writes = [line for line in after if " write(1," in line]
+    size = sum(int(line.rsplit("=", 1)[1]) for line in writes)
+    print(f"one echoed character on a terminal: {size} bytes in {len(writes)} write() calls "
+          f"(goal: 1 and 1)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
@@ -291,6 +340,7 @@ def main():
         syscalls(full, ref, workdir)
         peak_rss(full, ref)
         idle_cpu(program, args.idle_seconds, workdir)
+        echo_cost(program, workdir)
     return 0
 
 
