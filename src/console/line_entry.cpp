@@ -112,11 +112,10 @@ void begin_edit(Editor& e, std::uint16_t redraw_start) {
 }
 
 // From the screen position of the old cursor: back to the redraw start, the line from there
-// to its end, blanks over what the line lost, and back to the new cursor.
-void redraw(Editor& e) {
+// to its end, blanks over what the line lost, and back to the new cursor. Out of line, so
+// that redraw stays short where nothing is shown.
+[[gnu::noinline]] void redraw_on_screen(Editor& e) {
   LineEntryState& s = e.s;
-  ++s.redraws;
-  if (!e.echo) return;  // each step below shows nothing while both handles are redirected
   step_back(e, s.old_cursor - s.redraw_start);
   for (unsigned i = s.redraw_start; i < s.length; ++i) write_character(e, e.line[i]);
   const unsigned reached = std::max(s.redraw_start, s.length);
@@ -130,6 +129,12 @@ void redraw(Editor& e) {
   } else {
     step_back(e, back);
   }
+}
+
+// Each step of the redraw shows nothing while both handles are redirected.
+void redraw(Editor& e) {
+  ++e.s.redraws;
+  if (e.echo) redraw_on_screen(e);
 }
 
 void move_cursor_to(Editor& e, std::uint16_t index) {

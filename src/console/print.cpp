@@ -40,8 +40,9 @@ void next_zone(Console& con) {
 
 // The item text goes out through put_chars, or, when it is a number's, through
 // put_chars_without_line_codes (a number text holds no control code).
-void print_item(Console& con, const std::uint8_t* text, std::size_t length,
-                Separator separator, bool number = false) {
+[[gnu::always_inline]] inline void print_item(Console& con, const std::uint8_t* text,
+                                              std::size_t length, Separator separator,
+                                              bool number = false) {
   fit(con, length);
   if (number)
     put_chars_without_line_codes(con, text, length);
