@@ -411,16 +411,22 @@ KeyEvent next_redirected_command(Editor& e) {
       take(code);  // a control byte that is a character
       ++run;
     }
-    if (run != 0) {
-      handles.take_input(run);
-      s.last_input_byte_was_cr = false;
-    }
-    // The byte after the run, or the next when nothing is read ahead.
-    const int byte = handles.read_byte();
-    if (input_character(byte, code)) {
-      s.last_input_byte_was_cr = false;
-      take(code);
-      continue;
+    int byte = 0;
+    if (run < ahead.size()) {  // the byte after the run, read ahead too: a command
+      byte = ahead[run];
+      handles.take_input(run + 1);
+      if (run != 0) s.last_input_byte_was_cr = false;
+    } else {  // all read ahead is taken: the next byte is read
+      if (run != 0) {
+        handles.take_input(run);
+        s.last_input_byte_was_cr = false;
+      }
+      byte = handles.read_byte();
+      if (input_character(byte, code)) {
+        s.last_input_byte_was_cr = false;
+        take(code);
+        continue;
+      }
     }
     s.pending_count = static_cast<std::uint8_t>(count);
     KeyEvent key{};
