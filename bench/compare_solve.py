@@ -21,8 +21,9 @@ Printed, with the goal of each:
    less its run of the same entries with a zero first pivot (which stops at the diagonal
    check); bench_elimination_bench has the exact figure of the loops alone.
 4. system calls of a full run, by strace -c -f (skipped without strace).
-5. peak RSS of a full run, by /usr/bin/time -v (skipped without it: the rusage of a child
-   of this script counts the interpreter's pages copied before the exec).
+5. peak RSS of a full run, by /usr/bin/time -v, the median of alternated runs (skipped
+   without it: the rusage of a child of this script counts the interpreter's pages copied
+   before the exec).
 6. CPU and wake-ups while mtxsolve waits in tmux (a server of this script's own), at the
    entry of N and at the final key wait: utime + stime and the context switches from /proc
    over S seconds (skipped without tmux and /proc).
@@ -209,17 +210,22 @@ def syscalls(full, ref, workdir):
           f"{counts[ref.name]}; {verdict(counts[full.name], GOALS['syscalls'])}")
 
 
-def peak_rss(full, ref):
+def peak_rss(full, ref, runs=15):
+    """The median over alternated runs: a run's peak varies by some 100 KB with the pages of
+    the program that the kernel maps around each fault."""
     if not os.access("/usr/bin/time", os.X_OK):
         print("peak RSS: skipped (needs /usr/bin/time)")
         return
-    rss = {}
-    for p in (full, ref):
-        _, _, errors = p.run(prefix=("/usr/bin/time", "-v"))
-        found = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", errors)
-        rss[p.name] = int(found.group(1))
-    print(f"peak RSS of a full run: mtxsolve {rss[full.name]} KB, reference "
-          f"{rss[ref.name]} KB; {verdict(rss[full.name], GOALS['rss_kb'])}")
+    rss = {full.name: [], ref.name: []}
+    for _ in range(runs):
+        for p in (full, ref):
+            _, _, errors = p.run(prefix=("/usr/bin/time", "-v"))
+            found = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", errors)
+            rss[p.name].append(int(found.group(1)))
+    ours, theirs = statistics.median(rss[full.name]), statistics.median(rss[ref.name])
+    print(f"peak RSS of a full run, median of {runs}: mtxsolve {ours:.0f} KB (from "
+          f"{min(rss[full.name])} to {max(rss[full.name])}), reference {theirs:.0f} KB; "
+          f"{verdict(ours, GOALS['rss_kb'])}")
 
 
 def process_counters(pid):
