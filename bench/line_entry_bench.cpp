@@ -47,7 +47,7 @@ BENCHMARK(pasted_line);
 
 // Typed coefficients from redirected input with standard output redirected too, as a
 // transcript run reads them: the editor's short way (0) against its key path (1).
-void BM_RedirectedLines(benchmark::State& state) {
+void redirected_lines(benchmark::State& state) {
   host::NullPresenter presenter;
   host::Video video(presenter);
   host::ScriptedKeys keys;
@@ -75,7 +75,7 @@ void BM_RedirectedLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(lines);
 }
-BENCHMARK(BM_RedirectedLines)->Arg(0)->Arg(1);
+BENCHMARK(redirected_lines)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -472,9 +472,9 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
       try {
         for (;;) {
           const std::size_t length = by_keys != 0
-                                         ? console::detail::edit_line_key_by_key(con(), line_)
-                                         : console::edit_line(con(), line_);
-          r.lines.emplace_back(reinterpret_cast<const char*>(line_), length);
+                                         ? console::detail::edit_line_key_by_key(con(), buffer)
+                                         : console::edit_line(con(), buffer);
+          r.lines.emplace_back(reinterpret_cast<const char*>(buffer), length);
         }
       } catch (const runtime::RunError& error) {
         r.error = error.code;
