@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/handles.h"
 #include "host/terminal_events.h"
@@ -43,6 +44,10 @@ class StandardHandles final : public Handles {
   // One byte: 0..255; end_of_input at the end of the file; read_error when the read fails
   // (interrupted reads are retried).
   int read_byte() override;
+  std::span<const std::uint8_t> input_ahead() const override {
+    return {input_.data() + input_next_, input_end_ - input_next_};
+  }
+  void take_input(std::size_t count) override { input_next_ += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
   // The terminal told before a read of standard input blocks (null: none, the default).
   void set_events(TerminalEvents* events) { events_ = events; }
