@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "assertion/assertion.h"
 #include "console/console.h"
 #include "errors/run_error.h"
 
@@ -77,7 +78,7 @@ std::uint8_t scan_of(std::span<const KeyRow> table, std::uint8_t code) {
   for (const KeyRow& row : table) {
     if (row.code == code) return row.scan;
   }
-  std::abort();
+  MTX_UNREACHABLE();
 }
 
 KeyEvent take_held(KeyboardState& k) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assertion/assertion.h"
 #include "console/power_table.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
@@ -234,7 +235,7 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   // floor(fraction x 10^16 / 2^72); they are taken here as two runs of eight, each the
   // integer part of 10^8 times the fraction left.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
-  if (shift < 5 || shift > 8) std::abort();
+  MTX_ASSERT(shift >= 5 && shift <= 8);
   Fraction f{y.significand >> (64 - shift), (y.significand << shift) + rounding_bias};
   if (f.low < rounding_bias) ++f.high;  // the carry of the bias
   const std::uint32_t first = next_eight_digits(f);

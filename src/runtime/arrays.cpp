@@ -1,8 +1,8 @@
 #include "runtime/arrays.h"
 
-#include <cassert>
 #include <cstring>
 
+#include "assertion/assertion.h"
 #include "errors/run_error.h"
 
 namespace runtime {
@@ -15,7 +15,7 @@ constexpr std::uint32_t paragraph = 16;
 
 void dimension_array(ArrayRecord& array, bool far, std::uint16_t element_size,
                      std::initializer_list<Bounds> bounds) {
-  assert(bounds.size() >= 1 && bounds.size() <= max_dimensions && element_size >= 1);
+  MTX_ASSERT(bounds.size() >= 1 && bounds.size() <= max_dimensions && element_size >= 1);
   if (array.storage) raise_error(code::duplicate_definition);
 
   array.dimension_count = static_cast<std::uint8_t>(bounds.size());

@@ -1,9 +1,9 @@
 #include "solver/matrix.h"
 
 #include <bit>
-#include <cassert>
 #include <cstring>
 
+#include "assertion/assertion.h"
 #include "fp/extended.h"
 #include "runtime/reports.h"
 
@@ -18,7 +18,7 @@ const double* elements(const Matrix& a) {
 
 // Element (i, j) with the first index varying fastest (both lower bounds are 0).
 std::size_t index(const Matrix& a, int i, int j) {
-  assert(i >= 0 && i <= a.n && j >= 0 && j <= a.n + 1);
+  MTX_ASSERT(i >= 0 && i <= a.n && j >= 0 && j <= a.n + 1);
   return static_cast<std::size_t>(j) * a.array.dimensions[0].count + static_cast<std::size_t>(i);
 }
 
@@ -77,7 +77,7 @@ void eliminate(Matrix& a, std::uint16_t& call_site) {
 }
 
 double unknown(const Matrix& a, int i) {
-  assert(i >= 1 && i <= a.n);
+  MTX_ASSERT(i >= 1 && i <= a.n);
   return element(a, i, a.n + 1);
 }
 
