@@ -381,7 +381,7 @@ void draw_last_row(Console& con) {
 
 PrintPosition print_position(const Console& con) {
   const ScreenState& s = con.screen;
-  return {print_column(s), s.print_row, s.width};
+  return {print_column(s), s.print_row - 1, s.width};
 }
 
 }  // namespace console

@@ -54,6 +54,19 @@ TEST_F(ScreenTest, ColoursAndClearPaintEveryCellBlue) {
   EXPECT_EQ(screen().window_bottom, 24);
 }
 
+// The print position query counts column and row from 0, where the console's state counts
+// from 1; the owed wrap stands at column 80 of the row it owes.
+TEST_F(ScreenTest, PrintPositionCountsColumnAndRowFromZero) {
+  blue_screen();
+  put_text("ab\rxyz");
+  const console::PrintPosition at = console::print_position(con());
+  EXPECT_EQ(std::make_pair(at.row, at.column), std::make_pair(1, 3));
+  EXPECT_EQ(position(), std::make_pair(2, 4));
+  put_text(std::string(77, 'x'));
+  const console::PrintPosition owed = console::print_position(con());
+  EXPECT_EQ(std::make_pair(owed.row, owed.column), std::make_pair(1, 80));
+}
+
 TEST_F(ScreenTest, EightyCharactersOweTheWrapToTheNextCharacter) {
   const std::string line(80, 'x');
   put_text(line);
