@@ -10,11 +10,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_host.h"
 #include "console/line_entry.h"
 #include "errors/run_error.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
-#include "host/video.h"
 
 namespace {
 
@@ -39,11 +39,9 @@ void check_position(const console::Console& con) {
 // any other byte is that character (a 00h byte is a keystroke without character or scan
 // code, which the keyboard discards). Enter closes the script so the last line ends.
 void run_keyboard(const std::uint8_t* data, std::size_t size) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, true, false);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host({.output_console = false});
+  host::ScriptedKeys& keys = host.keys;
+  console::Console& con = host.con;
   console::console_start(con);
   con.keyboard.input_is_console = true;
   for (std::size_t i = 0; i < size; ++i) {
@@ -66,12 +64,9 @@ void run_keyboard(const std::uint8_t* data, std::size_t size) {
 // Keys from redirected standard input: the bytes as they are; the end of the input raises
 // "Input past end of file".
 void run_redirected(const std::uint8_t* data, std::size_t size) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, false, true);
-  handles.input.assign(reinterpret_cast<const char*>(data), size);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host({.input_console = false});
+  host.handles.input.assign(reinterpret_cast<const char*>(data), size);
+  console::Console& con = host.con;
   console::console_start(con);
   con.keyboard.input_is_console = false;
   std::uint8_t line[console::line_limit + 1];
@@ -90,18 +85,14 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
 // Both handles redirected: the editor's short way for the characters among the bytes
 // (edit_line), read ahead in blocks of `block` bytes, against the key path byte by byte
 // (edit_line_key_by_key): the same lines, ending, transcript and bells.
-struct BothRedirected {
-  explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block) {
+struct BothRedirected : test::ConsoleHost {
+  explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block)
+      : ConsoleHost({.input_console = false, .output_console = false}) {
     handles.input.assign(reinterpret_cast<const char*>(data), size);
     handles.read_ahead = block;
     console::console_start(con);
     con.keyboard.input_is_console = false;
   }
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles{video, false, false};
-  console::Console con{video, keys, handles};
   std::string lines;
   int ending = 0;  // 1: end of input, 2: user break
 };

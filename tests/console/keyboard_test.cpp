@@ -75,7 +75,7 @@ std::vector<Row> character_keys() {
 }
 
 struct KeyboardTest : ::testing::Test {
-  screen_test::ConsoleHost host;
+  test::ConsoleHost host;
   console::Console& con() { return host.con; }
 };
 

@@ -599,13 +599,11 @@ class NotingKeys final : public host::KeySource {
   std::deque<std::uint16_t> queue_;
 };
 
-struct NotingHost {
-  NotingHost() { console::console_start(con); }
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  NotingKeys keys{video};
-  host::MemoryHandles handles{video, true, true};
-  console::Console con{video, keys, handles};
+// The headless host with the noting keys, its console started.
+struct NotingHost : test::HeadlessHost<NotingKeys> {
+  explicit NotingHost(test::HostOptions options = {}) : HeadlessHost(options) {
+    console::console_start(con);
+  }
 };
 
 // Overwrite mode shows the normal shape, insert mode the insert shape; the monochrome 25-row
@@ -679,22 +677,18 @@ TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
 // With standard output redirected the typing is echoed on the screen; at the break the
 // output's state is back, so "*Break*" goes to the output and no key is awaited.
 TEST(LineEditorBreakTest, BreakWithRedirectedOutputWritesBreakToTheOutput) {
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  NotingKeys keys{video};
-  host::MemoryHandles handles{video, true, false};
-  console::Console con{video, keys, handles};
-  console::console_start(con);
+  NotingHost h({.output_console = false});
+  NotingKeys& keys = h.keys;
   for (const char c : std::string("12")) keys.push(static_cast<std::uint8_t>(c));
   keys.push(ctrl_c);
   std::uint8_t line[console::line_limit + 1];
-  EXPECT_THROW(console::edit_line(con, line), console::UserBreak);
-  runtime::Run run(con);
+  EXPECT_THROW(console::edit_line(h.con, line), console::UserBreak);
+  runtime::Run run(h.con);
   runtime::user_break(run);
-  EXPECT_EQ(handles.output, "*Break*");
-  EXPECT_FALSE(con.screen.output_is_console);
+  EXPECT_EQ(h.handles.output, "*Break*");
+  EXPECT_FALSE(h.con.screen.output_is_console);
   EXPECT_EQ(keys.shapes.size(), 3u);  // no key awaited after the break
-  EXPECT_TRUE(screen_test::screen_matches(video, {.rows = {"12"}}));
+  EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = {"12"}}));
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(ScreenTest, PutCharsGivesTheSameScreenAsCodeByCode) {
   // A text that crosses the right edge, holds a glyph code and a TAB, a line end and a bell.
   std::string text(75, 'a');
   text += "bcdefgh\x01ij\tk\rlm\an";
-  screen_test::ConsoleHost by_code;
+  test::ConsoleHost by_code;
   console::console_start(by_code.con);
   console::set_colours(by_code.con, 2, 7);
   for (char c : text) console::put_char(by_code.con, static_cast<std::uint8_t>(c));

@@ -118,10 +118,10 @@ class TypedAheadKeys final : public host::KeySource {
 };
 
 TEST(ExitSequenceTest, HitAnyKeyWaitsForAKeyTypedAfterTheTypedAheadOnesAreDiscarded) {
-  TypedAheadKeys keys;
+  RuntimeHost<TypedAheadKeys> host(true, true);
+  TypedAheadKeys& keys = host.keys;
   keys.ahead = {0x1C0D, 0x1E61, 0x0000};  // Enter, 'a', Ctrl-Break typed ahead
   keys.later = {0x3920};
-  RuntimeHost host(true, true, &keys);
   runtime::start_up(host.con, nullptr, nullptr);
   console::clear_screen(host.con);
   host.run.call_site = 0x0169;
@@ -141,9 +141,9 @@ TEST(ExitSequenceTest, HitAnyKeyWaitsForAKeyTypedAfterTheTypedAheadOnesAreDiscar
 // A break in the middle of a typed line: "*Break*" directly behind the typed characters,
 // "Hit any key to return to system" on the next row.
 TEST(ExitSequenceTest, UserBreakOnTheConsoleShowsHitAnyKeyOnTheNextRow) {
-  TypedAheadKeys keys;
+  RuntimeHost<TypedAheadKeys> host(true, true);
+  TypedAheadKeys& keys = host.keys;
   keys.later = {0x1C0D};
-  RuntimeHost host(true, true, &keys);
   runtime::start_up(host.con, nullptr, nullptr);
   console::clear_screen(host.con);
   const std::uint8_t typed[] = {'?', ' ', '1', '2'};
@@ -180,9 +180,9 @@ TEST(ExitSequenceTest, ExitCodesAndKeyWaitOfEveryEnding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ending) * 100 + c.input_console * 10 + c.output_console);
-    TypedAheadKeys keys;
+    RuntimeHost<TypedAheadKeys> host(c.input_console, c.output_console);
+    TypedAheadKeys& keys = host.keys;
     keys.later = {0x1C0D};
-    RuntimeHost host(c.input_console, c.output_console, &keys);
     runtime::start_up(host.con, nullptr, nullptr);
     const int code = exit_code_of([&] {
       switch (c.ending) {

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_host.h"
 #include "console/screen_fixture.h"
-#include "host/memory_handles.h"
-#include "host/video.h"
 #include "runtime/run.h"
 #include "solver/run_sequence.h"
 
@@ -59,11 +58,9 @@ struct RunResult {
   int exit_code;
 };
 
-// The in-memory host with its console; standard output is the console unless redirected.
-struct Host {
-  explicit Host(bool output_console = true) : handles(video, true, output_console) {}
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+// The headless host with the queued keys; standard output is the console unless redirected.
+struct Host : test::HeadlessHost<QueuedKeys> {
+  explicit Host(bool output_console = true) : HeadlessHost({true, output_console}) {}
 
   // Runs the program's start-up and the run sequence until it ends or waits for a key that
   // is not queued. A run-time error is reported as the program's top level does.
@@ -85,11 +82,6 @@ struct Host {
   }
   std::pair<int, int> position() const { return {con.screen.print_row, con.screen.print_column}; }
 
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  QueuedKeys keys;
-  host::MemoryHandles handles;
-  console::Console con{video, keys, handles};
 };
 
 const std::string indent(14, ' ');
