@@ -87,7 +87,7 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
 // (edit_line_key_by_key): the same lines, ending, transcript and bells.
 struct BothRedirected : test::ConsoleHost {
   explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block)
-      : ConsoleHost({.input_console = false, .output_console = false}) {
+      : test::ConsoleHost({.input_console = false, .output_console = false}) {
     handles.input.assign(reinterpret_cast<const char*>(data), size);
     handles.read_ahead = block;
     console::console_start(con);
@@ -106,11 +106,10 @@ void run_edits(BothRedirected& run, bool by_keys) {
       check(length <= console::line_limit && line[length] == 0);
       run.lines.append(reinterpret_cast<const char*>(line), length + 1);
     }
-  } catch (const runtime::RunError& error) {
-    check(error.code == runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    check(error.code == errors::code::input_past_end);
     run.ending = 1;
-  } catch (const runtime::ProgramEnd&) {
-    runtime::process_state().pending_error = 0;
+  } catch (const console::UserBreak&) {
     run.ending = 2;
   }
 }
