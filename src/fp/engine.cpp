@@ -43,12 +43,13 @@ Extended from_int64(std::int64_t value) { return active->from_int64(value); }
 double to_double(Extended value) { return active->to_double(value); }
 float to_single(Extended value) { return active->to_single(value); }
 std::int16_t to_int16(Extended value) { return active->to_int16(value); }
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor) {
-  return active->divide_row(x, stride, count, divisor);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       const double& divisor) {
+  return active->divide_row(x, stride, count, host::load_word(&divisor));
 }
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor) {
-  return active->reduce_row(x, y, stride, count, factor);
+                       const double& factor) {
+  return active->reduce_row(x, y, stride, count, host::load_word(&factor));
 }
 
 }  // namespace fp

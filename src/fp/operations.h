@@ -23,8 +23,9 @@ struct Operations {
   double (*to_double)(Extended);
   float (*to_single)(Extended);
   std::int16_t (*to_int16)(Extended);
-  std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, double);
-  std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, double);
+  // The row operations take the divisor or factor as its bits (host::load_word).
+  std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, std::uint64_t);
+  std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, std::uint64_t);
 };
 
 // The software engine, always present.

@@ -122,8 +122,11 @@ Extended from_int64(std::int64_t value);
 double to_double(Extended value);
 float to_single(Extended value);
 std::int16_t to_int16(Extended value);
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
+// from_double on a double's bits, which the row operations hold as words.
+Extended from_double_bits(std::uint64_t bits);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       std::uint64_t divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor);
+                       std::uint64_t factor);
 
 }  // namespace fp::detail::soft
