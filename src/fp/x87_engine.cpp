@@ -219,8 +219,10 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
 }  // namespace
 
 const Operations coprocessor_operations = {
-    add,         subtract,   multiply,   divide,    compare,    from_double, from_single,
-    from_int16,  from_int64, to_double,  to_single, to_int16,   divide_row,  reduce_row,
+#define MTXSOLVE_FP_X87_ENTRY(name, result, parameters, arguments) name,
+    MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_X87_ENTRY)
+#undef MTXSOLVE_FP_X87_ENTRY
+    divide_row, reduce_row,
 };
 
 }  // namespace fp::detail
