@@ -51,6 +51,12 @@ inline Kind classify(Extended v) {
 }
 
 inline bool is_nan(Kind k) { return k == Kind::quiet_nan || k == Kind::signalling_nan; }
+// An operand that makes a two-operand operation's result a NaN whatever the other is (an
+// unsupported encoding or a NaN): the opening test of add, subtract, multiply, divide and
+// compare.
+inline bool nan_or_unsupported(Kind a, Kind b) {
+  return a == Kind::unsupported || b == Kind::unsupported || is_nan(a) || is_nan(b);
+}
 inline bool sign_of(Extended v) { return (v.sign_exponent & sign_bit) != 0; }
 
 // A finite non-zero value as sign, exponent (biased, may fall below 1) and a significand
