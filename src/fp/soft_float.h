@@ -51,9 +51,9 @@ inline Kind classify(Extended v) {
 }
 
 inline bool is_nan(Kind k) { return k == Kind::quiet_nan || k == Kind::signalling_nan; }
-// An operand that makes a two-operand operation's result a NaN whatever the other is (an
-// unsupported encoding or a NaN): the opening test of add, subtract, multiply, divide and
-// compare.
+// Operands of which one leaves a two-operand operation without a numeric result, whatever
+// the other is (an unsupported encoding or a NaN): the opening test of add, subtract,
+// multiply, divide (a NaN result) and compare (unordered).
 inline bool nan_or_unsupported(Kind a, Kind b) {
   return a == Kind::unsupported || b == Kind::unsupported || is_nan(a) || is_nan(b);
 }
