@@ -341,9 +341,9 @@ TEST(RowOperations, SignallingNaNsKeepTheirBits) {
   for (const fp::Engine engine : engines()) {
     fp::select_engine(engine);
     for (const Op op : {Op::divide, Op::reduce}) {
-      SCOPED_TRACE(engine_name(engine));
-      // Stride 2: x[0] 1.0, x[2] the NaN (the row stops there, invalid), x[4] a NaN after
-      // the stop, and x[1], x[3] NaNs between the elements.
+      SCOPED_TRACE(std::string(engine_name(engine)) + (op == Op::divide ? " divide" : " reduce"));
+      // Stride 2, three elements: x[0] 1.0, x[2] a NaN (the row stops there, invalid), x[4]
+      // a NaN after the stop, and x[1], x[3] NaNs between the elements.
       double x[6], y[6];
       const std::uint64_t x_words[6] = {bits(1.0),   signalling_negative, signalling,
                                         signalling, signalling_negative, bits(2.0)};
