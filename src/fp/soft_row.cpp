@@ -223,7 +223,8 @@ Flags composed(double* target, Compose compose) {
   const double result = compose();
   const Flags element = take_flags();
   raise_flags(before);
-  if ((element & stop_flags) == 0) host::store_word(target, std::bit_cast<std::uint64_t>(result));
+  if ((element & stop_flags) == 0)
+    host::store_word(target, std::bit_cast<std::uint64_t>(result));
   return element;
 }
 
