@@ -115,12 +115,13 @@ std::int16_t to_int16(Extended value) {
 //
 // A block holds a row of the largest matrix (90 elements), so that an elimination reads the
 // status once per row: against blocks of 32 (three reads per row, each waiting for the
-// unit), an elimination of N = 89 went from 1.75 to 1.50 times the plain long double loops
-// on the plain system and from 1.53 to 1.31 on the mixed one (bench/elimination_bench.cpp,
-// medians of alternated runs of the two builds). Keeping the old values aside costs next to
-// nothing beside that: without it (not a correct row) the time measured the same within its
-// noise. What is left is the work around each row (the status read that waits for the
-// row's last element, the dispatch, the flags), which the plain loops do not have.
+// unit), an elimination of N = 89 takes 0.57 against 0.64 ms, 1.27 against 1.48 times the
+// plain long double loops, on the plain system, and 1.22 against 1.40 times on the mixed one
+// (bench/elimination_bench.cpp, medians of alternated runs of the two builds). Keeping the
+// old values aside costs next to nothing beside that: without it (not a correct row) the
+// time measured the same within its noise. What is left is the work around each row (the
+// status read that waits for the row's last element, the dispatch, the flags), which the
+// plain loops do not have.
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 constexpr std::size_t block = 128;
 
