@@ -62,13 +62,16 @@ void eliminate(Matrix& a, std::uint16_t& call_site) {
   double* base = elements(a);
   fp::clear_flags();
   for (int p = 1; p <= n; ++p) {
+    // The pivot value and the row factor: the row operations copy them before the row
+    // changes.
     double* pivot_row = base + p;  // A(p, j) at pivot_row[j * stride]
-    const double pivot = pivot_row[stride * static_cast<std::size_t>(p)];
-    wait(call_site, fp::divide_row(pivot_row + stride, step, count, pivot), count, divide_wait_site);
+    const double& pivot = pivot_row[stride * static_cast<std::size_t>(p)];
+    wait(call_site, fp::divide_row(pivot_row + stride, step, count, pivot), count,
+         divide_wait_site);
     for (int r = 1; r <= n; ++r) {
       if (r == p) continue;
       double* row = base + r;
-      const double factor = row[stride * static_cast<std::size_t>(p)];
+      const double& factor = row[stride * static_cast<std::size_t>(p)];
       wait(call_site, fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
            update_wait_site);
     }
