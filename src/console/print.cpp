@@ -74,15 +74,15 @@ void print_string_item(Console& con, std::string_view text, Separator separator)
 }
 
 void print_number_item(Console& con, std::int16_t value, Separator separator) {
-  print_number_text(con, integer_text(value), separator);
+  print_number_text(con, integer_text(con.number_text, value), separator);
 }
 
 void print_number_item(Console& con, float value, Separator separator) {
-  print_number_text(con, single_text(value), separator);
+  print_number_text(con, single_text(con.number_text, value), separator);
 }
 
 void print_number_item(Console& con, double value, Separator separator) {
-  print_number_text(con, double_text(value), separator);
+  print_number_text(con, double_text(con.number_text, value), separator);
 }
 
 }  // namespace console
