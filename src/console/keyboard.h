@@ -55,10 +55,10 @@ inline constexpr int key_poll_wait_ms = 20;
 
 // The key poll. With standard input redirected, reads one byte of it as a one-character text;
 // at its end the text is empty with end_of_input set (the program then ends as at its normal
-// end), and a failing read raises "Device I/O error". Otherwise takes the next event: a character c gives the text c;
-// a function or editing command gives 00h and the key's scan code; a scan-code key 00h and
-// its scan code; Ctrl-Break (command 03h) is dropped and the poll starts over. When no key
-// comes within key_poll_wait_ms, the text is empty (length 0).
+// end), and a failing read raises "Device I/O error". Otherwise takes the next event: a
+// character c gives the text c; a function or editing command gives 00h and the key's scan
+// code; a scan-code key 00h and its scan code; Ctrl-Break (command 03h) is dropped and the
+// poll starts over. When no key comes within key_poll_wait_ms, the text is empty (length 0).
 // Examples: Enter -> 0Dh; F1 -> 00h 3Bh; Up -> 00h 48h; Alt-A -> 00h 1Eh; PgUp -> 00h 49h.
 KeyText key_poll(Console& con);
 
