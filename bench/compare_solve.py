@@ -1,22 +1,40 @@
 #!/usr/bin/env python3
-"""Speed of a whole run, and the CPU that mtxsolve uses while it waits for a key.
+"""A whole redirected run of mtxsolve against a minimal C program that does the same job.
 
 Usage: compare_solve.py PATH-OF-MTXSOLVE [--pairs K] [--idle-seconds S]
 
-1. A full N = 89 run of mtxsolve from redirected input (standard output to /dev/null)
-   against bench/reference_solve.c, compiled here with cc -O2: a minimal C program that
-   reads the same numbers with strtod, runs the same loops in long double and prints the
-   unknowns with printf. The two runs of each pair follow each other, the order alternating
-   from pair to pair; the figure is the median of the K ratios mtxsolve / reference.
-   Goal: at most 1.25.
-2. Idle CPU: mtxsolve in tmux (a server of this script's own) waiting at the entry of N and
-   at the final key wait; utime + stime from /proc/PID/stat over S seconds, as a share of
-   one core. Goal: below 1 %. Needs tmux and /proc.
+The input is an N = 89 system (8,011 lines, one number per line); each run reads it from a
+file and writes its dialogue to a file, as `mtxsolve < system.txt > out.txt` does. The
+reference is bench/reference_solve.c, compiled here with cc -O2: it reads the lines with
+fgets and strtod, writes the same dialogue bytes with stdio (title, every prompt, every
+echoed line, the results and the closing prompt) and runs the same loops in long double.
+Before anything is timed, the outputs of mtxsolve (default engine), mtxsolve with NO87= (the
+software engine) and the reference must be byte-identical.
+
+Printed, with the goal of each:
+1. time of a full run / the reference: the median over K rounds of the ratio within a round;
+   each round runs every program once, in an order reversed from round to round, so that
+   each pair compared alternates. Wall time from start to exit, and the child's CPU time
+   (user + system) beside it.
+2. the same run with NO87= / the default run.
+3. the software / coprocessor elimination, estimated from the runs: each engine's full run
+   less its run of the same entries with a zero first pivot (which stops at the diagonal
+   check); bench_elimination_bench has the exact figure of the loops alone.
+4. system calls of a full run, by strace -c -f (skipped without strace).
+5. peak RSS of a full run, by /usr/bin/time -v, the median of alternated runs (skipped
+   without it: the rusage of a child of this script counts the interpreter's pages copied
+   before the exec).
+6. CPU and wake-ups while mtxsolve waits in tmux (a server of this script's own), at the
+   entry of N and at the final key wait: utime + stime and the context switches from /proc
+   over S seconds (skipped without tmux and /proc).
+7. bytes and write() calls for one character echoed on a terminal: mtxsolve in tmux under
+   strace, one key typed at the entry of N (skipped without tmux and strace).
 """
 
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -26,6 +44,16 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 N = 89
+
+GOALS = {
+    "full": 0.9,
+    "no87": 1.3,
+    "elimination": 2.0,
+    "syscalls": 40,
+    "rss_kb": 1536,
+    "idle_cpu": 0.1,
+    "wakeups": 10,
+}
 
 
 def system_input(n, zero_first_pivot=False):
@@ -42,64 +70,181 @@ def system_input(n, zero_first_pivot=False):
     return ("\n".join(lines) + "\n").encode()
 
 
-# mtxsolve runs with its default engine: NO87 is taken out of the environment.
-ENVIRONMENT = {k: v for k, v in os.environ.items() if k != "NO87"}
+# mtxsolve runs with its default engine unless NO87 is put back for a run.
+DEFAULT_ENVIRONMENT = {k: v for k, v in os.environ.items() if k != "NO87"}
+SOFTWARE_ENVIRONMENT = dict(DEFAULT_ENVIRONMENT, NO87="")
 
 
-def timed_run(command, input_path):
-    with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
-        start = time.perf_counter()
-        result = subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                env=ENVIRONMENT)
-        elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        raise SystemExit(f"{command[0]} failed ({result.returncode}): {result.stderr[:300]!r}")
-    return elapsed
+class Program:
+    def __init__(self, name, command, environment, input_path, output_path):
+        self.name = name
+        self.command = command
+        self.environment = environment
+        self.input_path = input_path
+        self.output_path = output_path
+        self.wall = []
+        self.cpu = []
+
+    def run(self, prefix=()):
+        """One run: wall time and the child's CPU time, in seconds."""
+        command = [*prefix, *self.command]
+        with open(self.input_path, "rb") as stdin, open(self.output_path, "wb") as stdout:
+            start = time.perf_counter()
+            child = subprocess.Popen(command, stdin=stdin, stdout=stdout,
+                                     stderr=subprocess.PIPE, env=self.environment)
+            _, status, usage = os.wait4(child.pid, 0)
+            wall = time.perf_counter() - start
+            child.returncode = os.waitstatus_to_exitcode(status)
+            errors = child.stderr.read()
+            child.stderr.close()
+        if child.returncode != 0:
+            raise SystemExit(f"{self.name} failed ({child.returncode}): {errors[:300]!r}")
+        return wall, usage.ru_utime + usage.ru_stime, errors
+
+    def timed(self):
+        wall, cpu, _ = self.run()
+        self.wall.append(wall)
+        self.cpu.append(cpu)
+
+    def output(self):
+        with open(self.output_path, "rb") as f:
+            return f.read()
+
+
+def first_difference(a, b):
+    for k, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return k
+    return min(len(a), len(b))
+
+
+def check_same_output(programs):
+    """Every program's output equals the first one's, byte for byte."""
+    expected = programs[0].output()
+    for p in programs[1:]:
+        found = p.output()
+        if found != expected:
+            k = first_difference(expected, found)
+            raise SystemExit(
+                f"{p.name} wrote other bytes than {programs[0].name} ({len(found)} against "
+                f"{len(expected)}), first at byte {k}: {found[max(0, k - 40):k + 40]!r} "
+                f"against {expected[max(0, k - 40):k + 40]!r}")
+    return len(expected)
+
+
+def verdict(value, goal, higher_is_worse=True):
+    met = value <= goal if higher_is_worse else value >= goal
+    return f"goal <= {goal:g}: {'met' if met else 'NOT met'}"
 
 
 def compare(program, pairs, workdir):
     reference = os.path.join(workdir, "reference_solve")
-    subprocess.run(["cc", "-O2", "-o", reference, os.path.join(HERE, "reference_solve.c")],
-                   check=True)
-    input_path = os.path.join(workdir, "n89.txt")
-    with open(input_path, "wb") as f:
+    subprocess.run(["cc", "-O2", "-o", reference, os.path.join(HERE, "reference_solve.c"),
+                    "-lm"], check=True)
+    full_input = os.path.join(workdir, "n89.txt")
+    dialogue_input = os.path.join(workdir, "n89_zero_pivot.txt")
+    with open(full_input, "wb") as f:
         f.write(system_input(N))
-    timed_run([program], input_path)  # warm the caches
-    timed_run([reference], input_path)
-    ratios, ours, theirs = [], [], []
-    for k in range(pairs):
-        if k % 2 == 0:
-            a = timed_run([program], input_path)
-            b = timed_run([reference], input_path)
-        else:
-            b = timed_run([reference], input_path)
-            a = timed_run([program], input_path)
-        ours.append(a)
-        theirs.append(b)
-        ratios.append(a / b)
-    print(f"N = {N} run, {pairs} pairs: mtxsolve median {statistics.median(ours) * 1e3:.2f} ms, "
-          f"reference median {statistics.median(theirs) * 1e3:.2f} ms")
-    ratio = statistics.median(ratios)
-    print(f"median ratio mtxsolve / reference: {ratio:.2f} (goal: at most 1.25)")
-    dialogue_path = os.path.join(workdir, "n89_dialogue.txt")
-    with open(dialogue_path, "wb") as f:
+    with open(dialogue_input, "wb") as f:
         f.write(system_input(N, zero_first_pivot=True))
-    dialogue = statistics.median(timed_run([program], dialogue_path) for _ in range(pairs))
-    print(f"of which the dialogue alone (same entries, zero first pivot, no elimination): "
-          f"mtxsolve median {dialogue * 1e3:.2f} ms")
-    return ratio
+
+    def out(name):
+        return os.path.join(workdir, name + ".out")
+
+    full = Program("mtxsolve", [program], DEFAULT_ENVIRONMENT, full_input, out("full"))
+    software = Program("mtxsolve with NO87=", [program], SOFTWARE_ENVIRONMENT, full_input,
+                       out("software"))
+    ref = Program("reference", [reference], DEFAULT_ENVIRONMENT, full_input, out("reference"))
+    dialogue = Program("mtxsolve, zero pivot", [program], DEFAULT_ENVIRONMENT, dialogue_input,
+                       out("dialogue"))
+    software_dialogue = Program("mtxsolve with NO87=, zero pivot", [program],
+                                SOFTWARE_ENVIRONMENT, dialogue_input, out("software_dialogue"))
+    everything = [full, ref, software, dialogue, software_dialogue]
+
+    for p in everything:  # warms the caches, and gives the outputs to check
+        p.run()
+    size = check_same_output([full, software, ref])
+    check_same_output([dialogue, software_dialogue])
+    print(f"outputs byte-identical: mtxsolve, mtxsolve with NO87= and the reference "
+          f"({size} bytes)")
+
+    for k in range(pairs):
+        for p in everything if k % 2 == 0 else everything[::-1]:
+            p.timed()
+
+    def per_round(f):
+        return statistics.median(f(k) for k in range(pairs))
+
+    def ms(values):
+        return f"{statistics.median(values) * 1e3:.2f} ms"
+
+    print(f"{pairs} rounds, medians: mtxsolve {ms(full.wall)} (CPU {ms(full.cpu)}), "
+          f"reference {ms(ref.wall)} (CPU {ms(ref.cpu)}), NO87= {ms(software.wall)}; "
+          f"zero pivot: {ms(dialogue.wall)}, with NO87= {ms(software_dialogue.wall)}")
+    ratio = per_round(lambda k: full.wall[k] / ref.wall[k])
+    cpu_ratio = per_round(lambda k: full.cpu[k] / ref.cpu[k])
+    print(f"full N = {N} run / C reference: {ratio:.2f} (CPU time {cpu_ratio:.2f}); "
+          f"{verdict(ratio, GOALS['full'])}")
+    no87 = per_round(lambda k: software.wall[k] / full.wall[k])
+    print(f"same run with NO87= / default run: {no87:.2f}; {verdict(no87, GOALS['no87'])}")
+    elimination = per_round(lambda k: (software.wall[k] - software_dialogue.wall[k]) /
+                            (full.wall[k] - dialogue.wall[k]))
+    print(f"software / coprocessor elimination of this system, estimated from the runs: "
+          f"{elimination:.1f}; {verdict(elimination, GOALS['elimination'])} "
+          f"(bench_elimination_bench times the loops alone)")
+    return full, ref
 
 
-def cpu_ticks(pid):
+def syscalls(full, ref, workdir):
+    if shutil.which("strace") is None:
+        print("system calls: skipped (needs strace)")
+        return
+    counts = {}
+    for p in (full, ref):
+        log = os.path.join(workdir, "strace.txt")
+        p.run(prefix=("strace", "-c", "-f", "-o", log))
+        with open(log) as f:
+            total = [line.split() for line in f if line.rstrip().endswith("total")]
+        counts[p.name] = int(total[-1][3])
+    print(f"system calls of a full run: mtxsolve {counts[full.name]}, reference "
+          f"{counts[ref.name]}; {verdict(counts[full.name], GOALS['syscalls'])}")
+
+
+def peak_rss(full, ref, runs=15):
+    """The median over alternated runs: a run's peak varies by some 100 KB with the pages of
+    the program that the kernel maps around each fault."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("peak RSS: skipped (needs /usr/bin/time)")
+        return
+    rss = {full.name: [], ref.name: []}
+    for _ in range(runs):
+        for p in (full, ref):
+            _, _, errors = p.run(prefix=("/usr/bin/time", "-v"))
+            found = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", errors)
+            rss[p.name].append(int(found.group(1)))
+    ours, theirs = statistics.median(rss[full.name]), statistics.median(rss[ref.name])
+    print(f"peak RSS of a full run, median of {runs}: mtxsolve {ours:.0f} KB (from "
+          f"{min(rss[full.name])} to {max(rss[full.name])}), reference {theirs:.0f} KB; "
+          f"{verdict(ours, GOALS['rss_kb'])}")
+
+
+def process_counters(pid):
+    """CPU ticks (utime + stime) and context switches (voluntary + involuntary)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime (fields 14 and 15)
+    ticks = int(fields[11]) + int(fields[12])  # utime, stime (fields 14 and 15)
+    switches = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return ticks, switches
 
 
 def idle_cpu(program, seconds, workdir):
     if shutil.which("tmux") is None or not os.path.isdir("/proc/self"):
         print("idle CPU: skipped (needs tmux and /proc)")
-        return None
+        return
     socket = f"mtxsolve-bench-{os.getpid()}"
     conf = os.path.join(workdir, "tmux.conf")
     with open(conf, "w") as f:
@@ -118,27 +263,75 @@ def idle_cpu(program, seconds, workdir):
 
     def share():
         ticks_per_second = os.sysconf("SC_CLK_TCK")
-        before, start = cpu_ticks(pid), time.monotonic()
+        (ticks, switches), start = process_counters(pid), time.monotonic()
         time.sleep(seconds)
-        after, elapsed = cpu_ticks(pid), time.monotonic() - start
-        return 100.0 * (after - before) / ticks_per_second / elapsed
+        (ticks_after, switches_after), elapsed = process_counters(pid), time.monotonic() - start
+        return (100.0 * (ticks_after - ticks) / ticks_per_second / elapsed,
+                (switches_after - switches) / elapsed)
 
     try:
         tmux("new-session", "-d", "-s", "idle", "-x", "80", "-y", "25",
              f"exec env -u NO87 '{program}'")
         pid = int(tmux("display", "-p", "-t", "idle", "#{pane_pid}").strip())
         wait_for("NUMBER OF UNKNOWNS ( N ) = ?")
-        at_entry = share()
+        at_entry, entry_wakeups = share()
         tmux("send-keys", "-t", "idle", "0", "Enter")
         wait_for("( Press any key to exit ... )")
-        at_key_wait = share()
+        at_key_wait, key_wait_wakeups = share()
         tmux("send-keys", "-t", "idle", "Enter")
     finally:
         subprocess.run(["tmux", "-L", socket, "kill-server"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-    print(f"idle CPU over {seconds:g} s: {at_entry:.2f} % of a core at the entry of N, "
-          f"{at_key_wait:.2f} % at the final key wait (goal: below 1 %)")
-    return max(at_entry, at_key_wait)
+    print(f"waiting in tmux, over {seconds:g} s: at the entry of N {at_entry:.2f} % of a core, "
+          f"{entry_wakeups:.0f} wake-ups/s; at the final key wait {at_key_wait:.2f} % of a "
+          f"core ({verdict(at_key_wait, GOALS['idle_cpu'])}), {key_wait_wakeups:.0f} "
+          f"wake-ups/s ({verdict(key_wait_wakeups, GOALS['wakeups'])})")
+
+
+def echo_cost(program, workdir):
+    """Bytes and write() calls to the terminal for one echoed character: mtxsolve under
+    strace in tmux, the key 7 typed at the entry of N."""
+    if shutil.which("tmux") is None or shutil.which("strace") is None:
+        print("echo on a terminal: skipped (needs tmux and strace)")
+        return
+    socket = f"mtxsolve-echo-{os.getpid()}"
+    log = os.path.join(workdir, "echo.log")
+
+    def tmux(*args):
+        return subprocess.run(["tmux", "-L", socket, "-f", os.devnull, *args], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+
+    def log_lines():
+        with open(log) as f:
+            return f.read().splitlines()
+
+    def settled(condition):
+        """Polls until condition(lines) holds and the log has stopped growing."""
+        deadline = time.monotonic() + 20
+        previous = None
+        while time.monotonic() < deadline:
+            lines = log_lines() if os.path.exists(log) else []
+            if condition(lines) and lines == previous:
+                return lines
+            previous = lines
+            time.sleep(0.2)
+        raise SystemExit("echo on a terminal: the run did not settle")
+
+    try:
+        tmux("new-session", "-d", "-s", "echo", "-x", "80", "-y", "25",
+             f"strace -f -qq -e trace=read,write -o '{log}' env -u NO87 '{program}'")
+        settled(lambda lines: any(line.split()[1].startswith("write(1,") for line in lines
+                                  if len(line.split()) > 1))
+        tmux("send-keys", "-t", "echo", "7")
+        lines = settled(lambda lines: any('read(0, "7"' in line for line in lines))
+    finally:
+        subprocess.run(["tmux", "-L", socket, "kill-server"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    after = lines[next(k for k, line in enumerate(lines) if 'read(0, "7"' in line) + 1:]
+    writes = [line for line in after if " write(1," in line]
+    size = sum(int(line.rsplit("=", 1)[1]) for line in writes)
+    print(f"one echoed character on a terminal: {size} bytes in {len(writes)} write() calls "
+          f"(goal: 1 and 1)")
 
 
 def main():
@@ -149,8 +342,11 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     with tempfile.TemporaryDirectory(prefix="mtxsolve-bench-") as workdir:
-        compare(program, args.pairs, workdir)
+        full, ref = compare(program, args.pairs, workdir)
+        syscalls(full, ref, workdir)
+        peak_rss(full, ref)
         idle_cpu(program, args.idle_seconds, workdir)
+        echo_cost(program, workdir)
     return 0
 
 

@@ -1,7 +1,8 @@
 // Random key streams through the line editor on the in-memory host. The first byte chooses
 // where the keys come from: the keyboard (standard output redirected, so a user break ends
-// without the key wait), or redirected standard input with the screen as output. The rest
-// are the keys. Every line stays within 255 characters, 0-terminated, and the print position
+// without the key wait), redirected standard input with the screen as output, or redirected
+// standard input with standard output redirected too, where the editor's short way must
+// match its key path. The rest are the keys. Every line stays within 255 characters, 0-terminated, and the print position
 // stays on the screen; the endings a key stream can reach (Enter, user break, end of input)
 // are the program's own.
 #include <cstddef>
@@ -87,12 +88,60 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Both handles redirected: the editor's short way for the characters among the bytes
+// (edit_line), read ahead in blocks of `block` bytes, against the key path byte by byte
+// (edit_line_key_by_key): the same lines, ending, transcript and bells.
+struct BothRedirected {
+  explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block) {
+    handles.input.assign(reinterpret_cast<const char*>(data), size);
+    handles.read_ahead = block;
+    console::console_start(con);
+    con.keyboard.input_is_console = false;
+  }
+  host::NullPresenter presenter;
+  host::Video video{presenter};
+  host::ScriptedKeys keys;
+  host::MemoryHandles handles{video, false, false};
+  console::Console con{video, keys, handles};
+  std::string lines;
+  int ending = 0;  // 1: end of input, 2: user break
+};
+
+void run_edits(BothRedirected& run, bool by_keys) {
+  std::uint8_t line[console::line_limit + 1];
+  try {
+    for (;;) {
+      const std::size_t length = by_keys ? console::detail::edit_line_key_by_key(run.con, line)
+                                         : console::edit_line(run.con, line);
+      check(length <= console::line_limit && line[length] == 0);
+      run.lines.append(reinterpret_cast<const char*>(line), length + 1);
+    }
+  } catch (const runtime::RunError& error) {
+    check(error.code == runtime::code::input_past_end);
+    run.ending = 1;
+  } catch (const runtime::ProgramEnd&) {
+    runtime::process_state().pending_error = 0;
+    run.ending = 2;
+  }
+}
+
+void run_both_redirected(const std::uint8_t* data, std::size_t size, std::size_t block) {
+  BothRedirected runs(data, size, block), keys(data, size, block);
+  run_edits(runs, false);
+  run_edits(keys, true);
+  check(runs.lines == keys.lines && runs.ending == keys.ending);
+  check(runs.handles.output == keys.handles.output);
+  check(runs.presenter.bells == keys.presenter.bells);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   try {
-    if (data[0] & 1) {
+    if (data[0] & 2) {
+      run_both_redirected(data + 1, size - 1, 1 + (data[0] >> 2));
+    } else if (data[0] & 1) {
       run_redirected(data + 1, size - 1);
     } else {
       run_keyboard(data + 1, size - 1);

@@ -112,10 +112,10 @@ void begin_edit(Editor& e, std::uint16_t redraw_start) {
 }
 
 // From the screen position of the old cursor: back to the redraw start, the line from there
-// to its end, blanks over what the line lost, and back to the new cursor.
-void redraw(Editor& e) {
+// to its end, blanks over what the line lost, and back to the new cursor. Out of line, so
+// that redraw stays short where nothing is shown.
+[[gnu::noinline]] void redraw_on_screen(Editor& e) {
   LineEntryState& s = e.s;
-  ++s.redraws;
   step_back(e, s.old_cursor - s.redraw_start);
   for (unsigned i = s.redraw_start; i < s.length; ++i) write_character(e, e.line[i]);
   const unsigned reached = std::max(s.redraw_start, s.length);
@@ -129,6 +129,12 @@ void redraw(Editor& e) {
   } else {
     step_back(e, back);
   }
+}
+
+// Each step of the redraw shows nothing while both handles are redirected.
+void redraw(Editor& e) {
+  ++e.s.redraws;
+  if (e.echo) redraw_on_screen(e);
 }
 
 void move_cursor_to(Editor& e, std::uint16_t index) {
@@ -293,15 +299,25 @@ constexpr std::array commands{
 };
 // clang-format on
 
+// The row of each command code in the table, or -1 (command codes are below 80h).
+constexpr std::array<std::int8_t, 0x80> command_rows = [] {
+  std::array<std::int8_t, 0x80> rows{};
+  rows.fill(-1);
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    rows[commands[i].code] = static_cast<std::int8_t>(i);
+  return rows;
+}();
+
 // A command in neither group sounds the bell and does nothing else.
 void run_command(Editor& e, std::uint8_t code) {
-  for (const Command& c : commands) {
-    if (c.code != code) continue;
-    if (c.group == Group::first) e.s.insert_mode = false;
-    c.act(e);
+  const int row = code < command_rows.size() ? command_rows[code] : -1;
+  if (row < 0) {
+    sound_bell(e.con);
     return;
   }
-  sound_bell(e.con);
+  const Command& c = commands[static_cast<std::size_t>(row)];
+  if (c.group == Group::first) e.s.insert_mode = false;
+  c.act(e);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -314,27 +330,110 @@ host::CursorShape cursor_shape(const Editor& e) {
   return e.s.insert_mode ? host::CursorShape{4, last} : host::CursorShape{last, last};
 }
 
-// The next byte of redirected standard input as a character. A CR ends the line, and an LF
-// does too unless it directly follows a CR (so CR LF is one line end).
+// A byte of redirected standard input (or its end, or a read error) as a character. A CR
+// ends the line, and an LF does too unless it directly follows a CR (so CR LF is one line
+// end): false for that LF, which is no key.
+bool input_key(Editor& e, int byte, KeyEvent& key) {
+  if (byte == host::read_error) {
+    e.con.screen.line_entry_in_progress = false;
+    runtime::raise_error(runtime::code::device_io_error);
+  }
+  if (byte == host::end_of_input) {
+    apply_pending(e);
+    leave_line(e);
+    runtime::raise_error(runtime::code::input_past_end);
+  }
+  const bool after_cr = e.s.last_input_byte_was_cr;
+  e.s.last_input_byte_was_cr = byte == 0x0D;
+  if (byte == 0x0A) {
+    if (after_cr) return false;
+    key = character(0x0D);
+    return true;
+  }
+  key = character(static_cast<std::uint8_t>(byte));
+  return true;
+}
+
 KeyEvent read_input_byte(Editor& e) {
+  KeyEvent key{};
+  while (!input_key(e, e.con.handles.read_byte(), key)) {
+  }
+  return key;
+}
+
+// A byte of redirected input that is a character, as the pending group takes it; false for
+// the other bytes (commands, and the end or an error).
+bool input_character(int byte, std::uint8_t& code) {
+  code = static_cast<std::uint8_t>(byte);
+  if (byte >= 0x20) return true;
+  if (byte < 0 || control_characters[code].kind != KeyClass::character) return false;
+  code = control_characters[code].code;
+  return true;
+}
+
+// Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
+// characters go into the pending group one after another with nothing else to do: the same
+// group, applied at 16 characters, that the key path builds of them (the count is kept here
+// and handed back before anything else looks at the group). The bytes already read ahead are
+// taken in runs, the others one by one. A character is no CR or LF, so the CR/LF rule only
+// has to forget a CR before it. Returns the first key that is no character (a command) for
+// the key path.
+KeyEvent next_redirected_command(Editor& e) {
+  host::Handles& handles = e.con.handles;
+  LineEntryState& s = e.s;
+  unsigned count = s.pending_count;
+  const auto take_full_group = [&] {
+    s.pending_count = static_cast<std::uint8_t>(count);
+    apply_pending(e);
+    count = 0;
+  };
+  const auto take = [&](std::uint8_t code) {
+    s.pending[count++] = code;
+    if (count == group_limit) take_full_group();
+  };
   for (;;) {
-    const int byte = e.con.handles.read_byte();
-    if (byte == host::read_error) {
-      e.con.screen.line_entry_in_progress = false;
-          runtime::raise_error(runtime::code::device_io_error);
+    const std::span<const std::uint8_t> ahead = handles.input_ahead();
+    std::size_t run = 0;
+    std::uint8_t code = 0;
+    for (;;) {
+      // Bytes from 20h on are characters as they are: copied in as far as the group has room.
+      const std::size_t room = std::min<std::size_t>(group_limit - count, ahead.size() - run);
+      std::size_t n = 0;
+      while (n < room && ahead[run + n] >= 0x20) {
+        s.pending[count + n] = ahead[run + n];
+        ++n;
+      }
+      count += static_cast<unsigned>(n);
+      run += n;
+      if (count == group_limit) {
+        take_full_group();
+        continue;
+      }
+      if (run == ahead.size() || !input_character(ahead[run], code)) break;
+      take(code);  // a control byte that is a character
+      ++run;
     }
-    if (byte == host::end_of_input) {
-      apply_pending(e);
-      leave_line(e);
-      runtime::raise_error(runtime::code::input_past_end);
+    int byte = 0;
+    if (run < ahead.size()) {  // the byte after the run, read ahead too: a command
+      byte = ahead[run];
+      handles.take_input(run + 1);
+      if (run != 0) s.last_input_byte_was_cr = false;
+    } else {  // all read ahead is taken: the next byte is read
+      if (run != 0) {
+        handles.take_input(run);
+        s.last_input_byte_was_cr = false;
+      }
+      byte = handles.read_byte();
+      if (input_character(byte, code)) {
+        s.last_input_byte_was_cr = false;
+        take(code);
+        continue;
+      }
     }
-    const bool after_cr = e.s.last_input_byte_was_cr;
-    e.s.last_input_byte_was_cr = byte == 0x0D;
-    if (byte == 0x0A) {
-      if (after_cr) continue;
-      return character(0x0D);
-    }
-    return character(static_cast<std::uint8_t>(byte));
+    s.pending_count = static_cast<std::uint8_t>(count);
+    KeyEvent key{};
+    if (input_key(e, byte, key)) return key;
+    // The LF of a CR LF: read on.
   }
 }
 
@@ -369,42 +468,52 @@ void act_on_key(Editor& e, KeyEvent key) {
 // ---------------------------------------------------------------------------------------
 // The entry statement's output.
 
+constexpr std::uint8_t question_mark[2] = {'?', ' '};
+
 void write_text(Console& con, std::string_view text) {
   put_chars(con, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-// The line end after the typed line: to the screen, or to redirected standard output, and
-// then also to the screen while the typing was shown there.
+// The line end after the typed line: to the screen, or to redirected standard output (where
+// the editor wrote it with the line), and then also to the screen while the typing was shown
+// there.
 void entry_line_end(Console& con) {
-  const bool to_screen_too = !con.screen.output_is_console && con.keyboard.input_is_console;
-  put_char(con, 0x0D);
-  if (to_screen_too) new_line_on_screen(con);
+  if (con.screen.output_is_console) {
+    put_char(con, 0x0D);
+  } else if (con.keyboard.input_is_console) {
+    new_line_on_screen(con);
+  }
 }
 
-// Scans one value per target. Returns false on a wrong terminator; stores only when store
-// is set. Conversion errors are raised by scan_value.
-bool convert_line(const std::uint8_t* line, std::span<const EntryTarget> targets, bool store) {
+// Converts the line into one value per target in a single pass, holding each value in the
+// state's area; only when the last target has converted are the values stored, in order.
+// Returns false on a wrong terminator, having stored nothing; conversion errors are raised
+// by scan_value, likewise before anything is stored. The area suffices: each value before
+// the last is accepted only with a comma after it, and a line has at most line_limit commas.
+bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const EntryTarget& target = targets[i];
-    const ScanResult result = scan_value(line, position, target.type);
+    const ScanResult result = scan_value(s.entered, position, targets[i].type);
     const std::uint8_t expected = i + 1 == targets.size() ? 0 : ',';
     if (result.terminator != expected) return false;
-    if (store) {
-      if (target.type == TargetType::integer) {
-        *target.integer = result.integer;
-      } else {
-        *target.real = result.real;
-      }
-    }
+    s.values[i] = {result.integer, result.real};
     position = result.position;
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].type == TargetType::integer) {
+      *targets[i].integer = s.values[i].integer;
+    } else {
+      *targets[i].real = s.values[i].real;
+    }
   }
   return true;
 }
 
-}  // namespace
-
-std::size_t edit_line(Console& con, std::uint8_t* line) {
+// The line editor; with runs, the characters of redirected input while both handles are
+// redirected take next_redirected_command's short way into the pending group. With line_end,
+// the entry statement's line end follows the line at once: on redirected output it goes out
+// with the line.
+std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;
   s.cursor = 0;
@@ -421,37 +530,48 @@ std::size_t edit_line(Console& con, std::uint8_t* line) {
   while (!s.done) {
     if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con))
       apply_pending(e);
-    act_on_key(e, next_key(e));
+    act_on_key(e, runs && !echo ? next_redirected_command(e) : next_key(e));
   }
   con.screen.line_entry_in_progress = false;
   // At Enter the whole line also goes to redirected standard output, counted there like
-  // printed text.
-  if (output_redirected) put_chars(con, line, s.length);
+  // printed text. A line holds none of the codes 9..13: they are all commands.
+  if (output_redirected) {
+    if (line_end)
+      put_chars_and_line_end(con, line, s.length);
+    else
+      put_chars_without_line_codes(con, line, s.length);
+  }
   return s.length;
 }
+
+}  // namespace
+
+std::size_t edit_line(Console& con, std::uint8_t* line) { return edit(con, line, true); }
+
+namespace detail {
+std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line) {
+  return edit(con, line, false);
+}
+}  // namespace detail
 
 void entry_statement(Console& con, std::string_view prompt, EntryOptions options,
                      std::span<const EntryTarget> targets) {
   std::uint8_t* line = con.line_entry.entered;
   for (;;) {
-    write_text(con, prompt);
-    if (!options.no_question_mark) write_text(con, "? ");
-    edit_line(con, line);
+    if (!prompt.empty()) write_text(con, prompt);
+    if (!options.no_question_mark) put_chars_without_line_codes(con, question_mark, 2);
+    edit(con, line, true, !options.stay_on_line);
     if (!options.stay_on_line) entry_line_end(con);
 
-    // The error trap is set for the conversion only. Both passes scan the same line, so the
-    // second, which stores, meets no error: nothing is stored unless every target converts.
+    // The error trap is set for the conversion only.
     bool accepted = false;
     std::uint16_t error = 0;
     try {
-      accepted = convert_line(line, targets, false);
+      accepted = convert_line(con.line_entry, targets);
     } catch (const runtime::RunError& caught) {
       error = caught.code;
     }
-    if (accepted) {
-      convert_line(line, targets, true);
-      return;
-    }
+    if (accepted) return;
     if (error != 0) {
       put_char(con, 0x0D);
       write_text(con, runtime::message_text(error));

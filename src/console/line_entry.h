@@ -35,8 +35,15 @@ struct LineEntryState {
   // Redraws since the console was made (a measure of how typed-ahead keys are grouped).
   std::uint64_t redraws = 0;
 
-  // The entry statement's line.
+  // The entry statement's line, and the values converted from it, held until every target
+  // has converted. A line holds at most line_limit + 1 values (all empty, between commas),
+  // so a line with more targets is rejected before its values overrun the area.
   std::uint8_t entered[line_limit + 1] = {};
+  struct Value {
+    std::int16_t integer;
+    double real;
+  };
+  Value values[line_limit + 1] = {};
 };
 
 struct EntryTarget {
@@ -71,5 +78,11 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
 // the line, and so does an LF that does not directly follow a CR; at the end of the input
 // "Input past end of file" is raised, on a read error "Device I/O error".
 std::size_t edit_line(Console& con, std::uint8_t* line);
+
+namespace detail {
+// edit_line with every byte of redirected input taken through the key path, as a key from
+// the keyboard is: the reference for edit_line's short way with both handles redirected.
+std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line);
+}  // namespace detail
 
 }  // namespace console

@@ -179,6 +179,7 @@ int without_trailing_zeros(int n) {
     *out++ = digit_pairs[2 * rest];
     *out++ = digit_pairs[2 * rest + 1];
   }
+  *out = ' ';
   return {start, static_cast<std::size_t>(out - start)};
 }
 
@@ -243,6 +244,43 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   return {without_trailing_zeros(second == 0 ? 8 : produced_digits), point, sign};
 }
 
+// The sign and the decimal digits of a whole number, without leading zeros, at the end of
+// the text area and before its last place, which holds the blank.
+std::string_view whole_number_text(bool negative, std::uint32_t magnitude) {
+  std::size_t at = areas.text.size() - 1;
+  areas.text[at] = ' ';
+  const std::size_t end = at;
+  while (magnitude >= 100) {
+    const std::uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    at -= 2;
+    areas.text[at] = digit_pairs[2 * pair];
+    areas.text[at + 1] = digit_pairs[2 * pair + 1];
+  }
+  if (magnitude >= 10) {
+    at -= 2;
+    areas.text[at] = digit_pairs[2 * magnitude];
+    areas.text[at + 1] = digit_pairs[2 * magnitude + 1];
+  } else {
+    areas.text[--at] = static_cast<char>('0' + magnitude);
+  }
+  areas.text[--at] = negative ? '-' : ' ';
+  return {areas.text.data() + at, end - at};
+}
+
+// The magnitude of a single that is a whole number from 1 to 9999999, or 0 for any other
+// single.
+std::uint32_t small_whole_single(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // 1 <= |v| < 2^24
+  if (exponent < 0 || exponent > 23) return 0;
+  const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000;
+  const int fraction_bits = 23 - exponent;
+  if ((significand & ((1u << fraction_bits) - 1)) != 0) return 0;
+  const std::uint32_t magnitude = significand >> fraction_bits;
+  return magnitude < 10000000 ? magnitude : 0;
+}
+
 }  // namespace
 
 DecimalDigits decimal_digits(double value) {
@@ -253,20 +291,26 @@ DecimalDigits decimal_digits(double value) {
 
 std::string_view integer_text(std::int16_t value) {
   const std::int32_t wide = value;
-  auto magnitude = static_cast<std::uint32_t>(wide < 0 ? -wide : wide);
-  std::size_t at = areas.text.size();
-  do {
-    areas.text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  areas.text[--at] = wide < 0 ? '-' : ' ';
-  return {areas.text.data() + at, areas.text.size() - at};
+  return whole_number_text(wide < 0, static_cast<std::uint32_t>(wide < 0 ? -wide : wide));
 }
 
+// A whole single of at most 7 digits, such as the row counter, is written as the integer it
+// is, which is its text: its 16 decimal digits are exact (the scaling's rounding stays far
+// below the bias, and the bias below the 16th digit), so they are its own digits and zeros;
+// at most 7 of them pass the limit unchanged, and with P = n to 7 places the body is the
+// digits and P - n zeros, with no point. Every other single takes the conversion.
 std::string_view single_text(float value) {
+  if (const std::uint32_t whole = small_whole_single(value); whole != 0)
+    return whole_number_text((std::bit_cast<std::uint32_t>(value) >> 31) != 0, whole);
+  return detail::single_text_by_digits(value);
+}
+
+namespace detail {
+std::string_view single_text_by_digits(float value) {
   const WorkDigits d = digits_of(std::bit_cast<double>(widened_single(value)));
   return body_layout(limit_digits(d, single_digit_limit), single_digit_limit, 'E');
 }
+}  // namespace detail
 
 std::string_view double_text(double value) {
   const WorkDigits d = digits_of(value);

@@ -15,8 +15,10 @@
 // most 6 (integer), 13 (single) and 23 (double) characters long.
 //
 // Each conversion writes into one fixed text area; the returned view stays valid until the
-// next conversion. Nothing is allocated and no conversion fails. The exception flags are
-// left as the caller had them, except that inexact may be added to flags already pending.
+// next conversion. In the area one blank follows the text, so that a print item takes the
+// text and its trailing blank as one run: text.data()[text.size()] is ' '. Nothing is
+// allocated and no conversion fails. The exception flags are left as the caller had them,
+// except that inexact may be added to flags already pending.
 #pragma once
 
 #include <cstdint>
@@ -39,5 +41,11 @@ struct DecimalDigits {
   int point;
 };
 DecimalDigits decimal_digits(double value);
+
+namespace detail {
+// single_text by the conversion of its decimal digits for every value: the reference for
+// single_text's short way with whole numbers.
+std::string_view single_text_by_digits(float value);
+}  // namespace detail
 
 }  // namespace console

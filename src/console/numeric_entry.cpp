@@ -221,8 +221,10 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
   n.is_short = n.whole && value >= INT16_MIN && value <= INT16_MAX;
 }
 
-// The real result, or false when it is too large for a double.
-bool real_result(const Number& n, double& real, fp::Flags& raised) {
+// The real result, or false when it is too large for a double. Inline in the scan, which so
+// hands it the number in registers.
+[[gnu::always_inline]] inline bool real_result(const Number& n, double& real,
+                                               fp::Flags& raised) {
   if (n.radix) {
     real = fp::to_double(fp::from_int64(n.whole_value, raised), raised);
     return true;

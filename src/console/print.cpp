@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/console.h"
 #include "console/number_text.h"
@@ -22,25 +21,33 @@ constexpr std::array<std::uint8_t, zone_width> zone_blanks = [] {
 // The fit rule: an item that does not fit in the rest of the line starts a new line, unless
 // the line is still empty.
 void fit(Console& con, std::size_t length) {
-  const PrintPosition at = print_position(con);
-  if (at.column > 0 && static_cast<long>(length) > at.width - at.column) new_line(con);
+  const ScreenState& s = con.screen;
+  const int column = print_column(s);
+  if (column > 0 && static_cast<long>(length) > s.width - column) new_line(con);
 }
 
 // Comma: on to the next print zone, or a new line when that zone would end past the line.
 void next_zone(Console& con) {
-  const PrintPosition at = print_position(con);
-  const int pad = zone_width - at.column % zone_width;
-  if (at.column > 0 && pad + zone_width > at.width - at.column) {
+  const ScreenState& s = con.screen;
+  const int column = print_column(s);
+  const int pad = zone_width - column % zone_width;
+  if (column > 0 && pad + zone_width > s.width - column) {
     new_line(con);
     return;
   }
-  put_chars(con, zone_blanks.data(), static_cast<std::size_t>(pad));
+  put_chars_without_line_codes(con, zone_blanks.data(), static_cast<std::size_t>(pad));
 }
 
-void print_item(Console& con, const std::uint8_t* text, std::size_t length,
-                Separator separator) {
+// The item text goes out through put_chars, or, when it is a number's, through
+// put_chars_without_line_codes (a number text holds no control code).
+[[gnu::always_inline]] inline void print_item(Console& con, const std::uint8_t* text,
+                                              std::size_t length, Separator separator,
+                                              bool number = false) {
   fit(con, length);
-  put_chars(con, text, length);
+  if (number)
+    put_chars_without_line_codes(con, text, length);
+  else if (length != 0)
+    put_chars(con, text, length);
   switch (separator) {
     case Separator::semicolon:
       break;
@@ -53,13 +60,11 @@ void print_item(Console& con, const std::uint8_t* text, std::size_t length,
   }
 }
 
-// A number's item text: the number text and one blank, in a fixed area.
+// A number's item text: the number text and the blank that follows it in the text area.
 void print_number_text(Console& con, std::string_view number, Separator separator) {
-  std::array<std::uint8_t, 40> item;
-  if (number.size() >= item.size()) std::abort();  // number texts are at most 25 codes
-  std::memcpy(item.data(), number.data(), number.size());
-  item[number.size()] = ' ';
-  print_item(con, item.data(), number.size() + 1, separator);
+  if (number.data()[number.size()] != ' ') std::abort();
+  print_item(con, reinterpret_cast<const std::uint8_t*>(number.data()), number.size() + 1,
+             separator, true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/display.h"
@@ -161,6 +162,33 @@ void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count
   s.counted_column = static_cast<std::uint8_t>(std::min<std::size_t>(column, 255));
 }
 
+// Codes of which none is 9..13 on redirected output: they only count, and go out as they
+// are in one write, just as write_redirected's loop takes them as one run.
+void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
+  if (count == 0) return;
+  con.handles.write(codes, count);
+  ScreenState& s = con.screen;
+  s.counted_column =
+      static_cast<std::uint8_t>(std::min<std::size_t>(s.counted_column + count, 255));
+}
+
+// Redirected output: the usual text, without the codes 9..13, by write_plain; any other text
+// by write_redirected's loop.
+void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
+  std::size_t plain = 0;
+  while (plain < count && static_cast<std::uint8_t>(codes[plain] - 9) > 4) ++plain;
+  if (plain == count)
+    write_plain(con, codes, count);
+  else
+    write_redirected(con, codes, count);
+}
+
+// Code 13 on redirected output, as write_redirected's loop writes it: CR LF, column 1.
+void write_line_end(Console& con) {
+  con.handles.write(line_end_bytes, sizeof line_end_bytes);
+  con.screen.counted_column = 1;
+}
+
 // Printed text goes to redirected standard output; the echo of line entry always goes to the
 // screen (the line editor writes nothing while both standard handles are redirected).
 bool to_redirected_output(const ScreenState& s) {
@@ -171,6 +199,28 @@ bool to_redirected_output(const ScreenState& s) {
 bool plain_glyph(const ScreenState& s, std::uint8_t code) {
   if (s.line_entry_in_progress) return code != 13 && code != 0xFF;
   return code >= control_table.size() || control_table[code] == nullptr;
+}
+
+// put_chars on the screen, apart from the redirected case, which so stays short.
+[[gnu::noinline]] void put_chars_on_screen(Console& con, const std::uint8_t* codes,
+                                           std::size_t count) {
+  ScreenState& s = con.screen;
+  std::size_t i = 0;
+  while (i < count) {
+    // The longest run of plain glyphs from here that fits in the rest of the row.
+    const std::size_t room = s.print_column > s.width ? 0 : s.width - s.print_column + 1u;
+    std::size_t run = 0;
+    if (!s.prefix_pending)
+      while (run < room && i + run < count && plain_glyph(s, codes[i + run])) ++run;
+    if (run == 0) {
+      put_char(con, codes[i++]);
+      continue;
+    }
+    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run),
+                   s.attribute);
+    s.print_column = static_cast<std::uint8_t>(s.print_column + run);
+    i += run;
+  }
 }
 
 void draw_key_line(Console& con) {
@@ -248,7 +298,10 @@ void reset_print_window(Console& con) {
 void put_char(Console& con, std::uint8_t code) {
   const ScreenState& s = con.screen;
   if (to_redirected_output(s)) {
-    write_redirected(con, &code, 1);
+    if (code == 13)
+      write_line_end(con);
+    else
+      write_to_output(con, &code, 1);
   } else if (s.line_entry_in_progress) {
     put_entry_char(con, code);
   } else if (code < control_table.size() && control_table[code] != nullptr) {
@@ -259,32 +312,36 @@ void put_char(Console& con, std::uint8_t code) {
 }
 
 void put_chars(Console& con, const std::uint8_t* codes, std::size_t count) {
-  ScreenState& s = con.screen;
-  if (to_redirected_output(s)) {
-    write_redirected(con, codes, count);
+  if (to_redirected_output(con.screen)) {
+    write_to_output(con, codes, count);
     return;
   }
-  std::size_t i = 0;
-  while (i < count) {
-    // The longest run of plain glyphs from here that fits in the rest of the row.
-    const std::size_t room = s.print_column > s.width ? 0 : s.width - s.print_column + 1u;
-    std::size_t run = 0;
-    if (!s.prefix_pending)
-      while (run < room && i + run < count && plain_glyph(s, codes[i + run])) ++run;
-    if (run == 0) {
-      put_char(con, codes[i++]);
-      continue;
-    }
-    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run),
-                   s.attribute);
-    s.print_column = static_cast<std::uint8_t>(s.print_column + run);
-    i += run;
+  put_chars_on_screen(con, codes, count);
+}
+
+void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::size_t count) {
+  if (to_redirected_output(con.screen))
+    write_plain(con, codes, count);
+  else
+    put_chars_on_screen(con, codes, count);
+}
+
+void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count) {
+  std::array<std::uint8_t, 256 + sizeof line_end_bytes> run;  // a typed line and its line end
+  if (!to_redirected_output(con.screen) || count > run.size() - sizeof line_end_bytes) {
+    put_chars_without_line_codes(con, codes, count);
+    new_line(con);
+    return;
   }
+  std::memcpy(run.data(), codes, count);
+  std::memcpy(run.data() + count, line_end_bytes, sizeof line_end_bytes);
+  con.handles.write(run.data(), count + sizeof line_end_bytes);
+  con.screen.counted_column = 1;
 }
 
 void new_line(Console& con) {
   if (to_redirected_output(con.screen)) {
-    write_redirected(con, line_end_bytes, 1);
+    write_line_end(con);
     return;
   }
   new_line_on_screen(con);
@@ -324,8 +381,7 @@ void draw_last_row(Console& con) {
 
 PrintPosition print_position(const Console& con) {
   const ScreenState& s = con.screen;
-  const int column = s.output_is_console ? s.print_column : s.counted_column;
-  return {column - 1, s.print_row, s.width};
+  return {print_column(s), s.print_row, s.width};
 }
 
 }  // namespace console

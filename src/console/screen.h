@@ -53,7 +53,14 @@ void put_char(Console& con, std::uint8_t code);
 // Writes a run of printable codes that fits on the current line as one cell-run write;
 // otherwise code by code through put_char. Same screen either way.
 void put_chars(Console& con, const std::uint8_t* codes, std::size_t count);
+// put_chars for a text that the caller knows to hold none of the codes 9..13 (TAB, LF, VT,
+// FF, CR): a number text, blanks, a typed line. Redirected output then only counts it, so it
+// goes out whole without the search for those codes; the screen takes it as put_chars does.
+void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::size_t count);
 void new_line(Console& con);
+// put_chars_without_line_codes and then new_line, on redirected standard output written out
+// as one run (the typed line that the entry statement's line end follows).
+void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count);
 // The line end on the screen, also while standard output is redirected: the entry
 // statement's line end after a line that was echoed on the screen.
 void new_line_on_screen(Console& con);
@@ -70,5 +77,9 @@ struct PrintPosition {
   int width = 80;
 };
 PrintPosition print_position(const Console& con);
+// The column of print_position alone, for the layout rules of print items.
+inline int print_column(const ScreenState& s) {
+  return (s.output_is_console ? s.print_column : s.counted_column) - 1;
+}
 
 }  // namespace console

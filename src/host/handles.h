@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace host {
 
@@ -27,6 +28,11 @@ class Handles {
   virtual bool output_is_console() const = 0;
   // Reads one byte of standard input: 0..255, end_of_input, or read_error.
   virtual int read_byte() = 0;
+  // The bytes of standard input already read ahead and not yet taken, for a reader that takes
+  // them in runs: take_input(count) then takes the first count of them, as as many read_byte
+  // calls would. Empty when nothing is read ahead; read_byte then reads on.
+  virtual std::span<const std::uint8_t> input_ahead() const { return {}; }
+  virtual void take_input(std::size_t) {}
   // Writes bytes to standard output (the console device when it is the console). May throw
   // OutputError.
   virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;

@@ -8,6 +8,13 @@ int MemoryHandles::read_byte() {
   return static_cast<unsigned char>(input[input_offset++]);
 }
 
+std::span<const std::uint8_t> MemoryHandles::input_ahead() const {
+  if (fail_reads || input_offset >= input.size()) return {};
+  const std::size_t block_end = (input_offset / read_ahead + 1) * read_ahead;
+  const std::size_t end = block_end < input.size() ? block_end : input.size();
+  return {reinterpret_cast<const std::uint8_t*>(input.data()) + input_offset, end - input_offset};
+}
+
 void MemoryHandles::write(const std::uint8_t* bytes, std::size_t count) {
   if (output_console_) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);

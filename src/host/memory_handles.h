@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/handles.h"
@@ -19,10 +20,14 @@ class MemoryHandles final : public Handles {
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return output_console_; }
   int read_byte() override;
+  // What is left of the input up to the next multiple of read_ahead bytes.
+  std::span<const std::uint8_t> input_ahead() const override;
+  void take_input(std::size_t count) override { input_offset += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
 
   std::string input;             // what standard input holds
   std::size_t input_offset = 0;  // how much of it has been read
+  std::size_t read_ahead = 4096;  // the blocks in which the input counts as read ahead
   bool fail_reads = false;       // reads report read_error (a failing device)
   std::string output;            // what was written while output is redirected
 

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/handles.h"
 #include "host/terminal_events.h"
@@ -56,6 +57,10 @@ class StandardHandles final : public Handles {
     if (input_next_ < input_end_) return input_[input_next_++];
     return read_block();
   }
+  std::span<const std::uint8_t> input_ahead() const override {
+    return {input_.data() + input_next_, input_end_ - input_next_};
+  }
+  void take_input(std::size_t count) override { input_next_ += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
   // The terminal told before a read of standard input blocks (null: none, the default).
   void set_events(TerminalEvents* events) { events_ = events; }

@@ -11,6 +11,7 @@
 #include "console/line_entry.h"
 #include "console/print.h"
 #include "console/screen.h"
+#include "fp/random_draw.h"
 #include "runtime/errors.h"
 #include "runtime/startup.h"
 #include "screen_fixture.h"
@@ -345,6 +346,27 @@ TEST_F(EntryStatementTest, NothingIsStoredBeforeTheWholeLineConverts) {
   EXPECT_EQ(second, 2.5);
 }
 
+// A line of 255 characters holds at most 256 values: 255 commas give 256 empty values, which
+// fill 256 targets and are one too few for 257.
+TEST_F(EntryStatementTest, ALineHoldsAtMostOneValueMoreThanItsCommas) {
+  for (const std::size_t count : {256u, 257u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::int16_t> values(count, -1);
+    std::vector<console::EntryTarget> targets;
+    for (std::int16_t& v : values) targets.push_back({console::TargetType::integer, &v, nullptr});
+    make_redirected_host(false, false);
+    set_input(std::string(console::line_limit, ',') + "\n");
+    if (count == 256) {
+      console::entry_statement(con(), "", {}, targets);
+      EXPECT_EQ(values, std::vector<std::int16_t>(count, 0));
+    } else {
+      EXPECT_THROW(console::entry_statement(con(), "", {}, targets), runtime::RunError);
+      EXPECT_EQ(values, std::vector<std::int16_t>(count, -1));
+      EXPECT_NE(output().find("Redo from start"), std::string::npos);
+    }
+  }
+}
+
 // The prompt and "? " wrap at the right edge without the fit rule; the options suppress
 // "? " and the line end.
 TEST_F(EntryStatementTest, PromptAndOptions) {
@@ -407,6 +429,68 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
     // Nothing more: an LF after the last CR is no further line.
     EXPECT_THROW(console::edit_line(con(), buffer), runtime::RunError);
     EXPECT_EQ(host().handles.input_offset, c.input.size());
+  }
+}
+
+// Both handles redirected: the editor's short way for the characters among the bytes gives
+// what the key path gives them, byte by byte: the same lines, bells, transcript, redraws and
+// ending. The bytes come in runs of characters (long ones too, past the 255-character limit)
+// between commands, line ends and the other control bytes, until the input runs out; the
+// short way finds them read ahead in blocks of a few bytes, or all at once.
+TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
+  fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_LINE_SEED", 9));
+  using namespace std::string_literals;
+  // Ctrl-C is left out: the user break ends the program.
+  const std::string commands =
+      "\r\n\r\n\b\t\x1b\x02\x05\x06\x07\x0b\x0c\x0e\x12\x14\x15\x1c\x1d\x1e\x1f\x7f"s;
+  const std::string characters = "0123456789.-+E ,\x00\x01\x04\x1a\xfe\xff\x80"s + "a";
+  struct Run {
+    std::vector<std::string> lines;
+    std::uint16_t error = 0;
+    int bells = 0;
+    std::string output;
+    std::uint64_t redraws = 0;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const std::uint32_t pieces = 1 + draw.below(40);
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+      const std::uint32_t run = draw.chance(8) ? draw.below(300) : draw.below(12);
+      for (std::uint32_t c = 0; c < run; ++c)
+        input += characters[draw.below(static_cast<std::uint32_t>(characters.size()))];
+      if (!draw.chance(4) || k + 1 == pieces)
+        input += commands[draw.below(static_cast<std::uint32_t>(commands.size()))];
+    }
+    SCOPED_TRACE(round);
+    Run runs[2];
+    for (int by_keys = 0; by_keys < 2; ++by_keys) {
+      Run& r = runs[by_keys];
+      make_redirected_host(false, false);
+      set_input(input);
+      host().handles.read_ahead = draw.chance(3) ? input.size() + 1 : 1 + draw.below(9);
+      const std::uint64_t before = con().line_entry.redraws;
+      try {
+        for (;;) {
+          const std::size_t length = by_keys != 0
+                                         ? console::detail::edit_line_key_by_key(con(), buffer)
+                                         : console::edit_line(con(), buffer);
+          r.lines.emplace_back(reinterpret_cast<const char*>(buffer), length);
+        }
+      } catch (const runtime::RunError& error) {
+        r.error = error.code;
+      }
+      r.bells = bells();
+      r.output = output();
+      r.redraws = con().line_entry.redraws - before;
+    }
+    EXPECT_EQ(runs[0].lines, runs[1].lines);
+    for (const std::string& line : runs[0].lines)  // all of them are commands
+      EXPECT_EQ(line.find_first_of("\t\n\x0b\x0c\r"), std::string::npos);
+    EXPECT_EQ(runs[0].error, runtime::code::input_past_end);
+    EXPECT_EQ(runs[1].error, runtime::code::input_past_end);
+    EXPECT_EQ(runs[0].bells, runs[1].bells);
+    EXPECT_EQ(runs[0].output, runs[1].output);
+    EXPECT_EQ(runs[0].redraws, runs[1].redraws);
   }
 }
 

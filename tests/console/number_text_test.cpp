@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "console/power_table.h"
 #include "exact_arithmetic.h"
@@ -165,6 +166,58 @@ TEST(NumberTextTest, ConversionsLeaveTheCallersFlags) {
     console::double_text(1.0 / 3.0);
     EXPECT_NE(fp::flags() & fp::division_by_zero, 0u);
     fp::clear_flags();
+  }
+}
+
+TEST(NumberTextTest, IntegerTextIsTheSignPositionAndTheDecimalDigits) {
+  for (int v = -32768; v <= 32767; ++v) {
+    const std::string expected = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v);
+    ASSERT_EQ(console::integer_text(static_cast<std::int16_t>(v)), expected);
+  }
+}
+
+// Whole singles up to 7 digits take single_text's short way: the same texts as the
+// conversion of their digits, and the singles around them (fractions, larger whole numbers,
+// zero, tiny values) still take the conversion.
+TEST(NumberTextTest, WholeSinglesMatchTheConversionOfTheirDigits) {
+  std::vector<float> values;
+  for (int k = 0; k <= 100000; ++k) values.push_back(static_cast<float>(k));
+  for (int k = 100000; k <= 10000100; k += 997) values.push_back(static_cast<float>(k));
+  for (float v : {9999999.0f, 10000000.0f, 8388607.0f, 8388608.0f, 8388609.0f, 16777215.0f,
+                  16777216.0f, 0x1p-149f, 0.5f, 1.5f, 2.0e9f})
+    values.push_back(v);
+  const std::size_t whole = values.size();
+  for (std::size_t i = 0; i < whole; ++i) {
+    values.push_back(std::nextafter(values[i], 0.0f));
+    values.push_back(std::nextafter(values[i], 1e30f));
+  }
+  for (std::size_t i = 0, n = values.size(); i < n; ++i) values.push_back(-values[i]);
+  for (fp::Engine engine : exact::engines) {
+    if (!select(engine)) continue;
+    SCOPED_TRACE(exact::engine_name(engine));
+    for (const float v : values) {
+      const std::string reference(console::detail::single_text_by_digits(v));
+      const std::string_view text = console::single_text(v);
+      ASSERT_EQ(text, reference) << std::hexfloat << v;
+      ASSERT_EQ(text.data()[text.size()], ' ');
+    }
+  }
+}
+
+// A print item takes the text with the blank that follows it in the text area.
+TEST(NumberTextTest, TextIsFollowedByABlank) {
+  for (const TextCase& c : worked_examples) {
+    std::string_view text = std::visit(
+        [](auto v) {
+          if constexpr (std::is_same_v<decltype(v), std::int16_t>)
+            return console::integer_text(v);
+          else if constexpr (std::is_same_v<decltype(v), float>)
+            return console::single_text(v);
+          else
+            return console::double_text(v);
+        },
+        c.value);
+    EXPECT_EQ(text.data()[text.size()], ' ') << c.text;
   }
 }
 

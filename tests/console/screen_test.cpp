@@ -2,10 +2,12 @@
 // line, colours, and the path to redirected standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
+#include "fp/random_draw.h"
 #include "runtime/errors.h"
 #include "screen_fixture.h"
 
@@ -422,6 +424,59 @@ TEST_F(RedirectedScreenTest, CountedColumnIsThePrintPosition) {
                        c.text.size());
     EXPECT_EQ(console::print_position(con()).column, c.column);
     EXPECT_EQ(output(), c.text);
+  }
+}
+
+// Text without the codes 9..13 goes out in one piece, other text code run by code run: the
+// bytes and the counted column do not depend on how the text is cut into calls, and a text
+// without those codes gives the same through put_chars_without_line_codes, and with a line
+// end through put_chars_and_line_end.
+TEST_F(RedirectedScreenTest, OutputDoesNotDependOnHowTheTextIsCut) {
+  fp_test::RandomDraw draw(fp_test::env_number("MTXSOLVE_SCREEN_SEED", 7));
+  const std::string codes = std::string("ab 1.-\x01\x07\x08\xff\t\n\x0b\x0c\r", 15);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    const std::uint32_t length = draw.chance(5) ? draw.below(400) : draw.below(20);
+    for (std::uint32_t k = 0; k < length; ++k)
+      text += draw.chance(draw.chance(2) ? 3 : 40)
+                  ? codes[draw.below(static_cast<std::uint32_t>(codes.size()))]
+                  : 'x';
+    SCOPED_TRACE(text);
+    const bool line_codes = text.find_first_of("\t\n\x0b\x0c\r") != std::string::npos;
+    std::string outputs[4];
+    int columns[4];
+    for (int way = 0; way < (line_codes ? 3 : 4); ++way) {
+      make_host({.output_console = false});
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+      if (way == 3) {
+        console::put_chars_without_line_codes(con(), bytes, text.size());
+      } else if (way == 0) {
+        console::put_chars(con(), bytes, text.size());
+      } else if (way == 1) {
+        for (std::size_t k = 0; k < text.size(); ++k) console::put_char(con(), bytes[k]);
+      } else {
+        for (std::size_t k = 0; k < text.size();) {
+          const std::size_t piece = std::min<std::size_t>(1 + draw.below(9), text.size() - k);
+          console::put_chars(con(), bytes + k, piece);
+          k += piece;
+        }
+      }
+      outputs[way] = output();
+      columns[way] = console::print_position(con()).column;
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[2], outputs[0]);
+    EXPECT_EQ(columns[1], columns[0]);
+    EXPECT_EQ(columns[2], columns[0]);
+    if (!line_codes) {
+      EXPECT_EQ(outputs[3], outputs[0]);
+      EXPECT_EQ(columns[3], columns[0]);
+      make_host({.output_console = false});
+      console::put_chars_and_line_end(con(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size());
+      EXPECT_EQ(output(), outputs[0] + "\r\n");
+      EXPECT_EQ(console::print_position(con()).column, 0);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -205,6 +206,22 @@ TEST_F(StandardHandlesTest, UnusedInputIsGivenBackToTheFile) {
     EXPECT_EQ(h.read_byte(), '2');
   }
   EXPECT_EQ(lseek(in, 0, SEEK_CUR), 2);
+  close(in);
+}
+
+// The bytes read ahead are there to be taken in runs, as read_byte would take them.
+TEST_F(StandardHandlesTest, InputReadAheadIsTakenInRuns) {
+  const int in = file_with("12345");
+  {
+    host::StandardHandles h(video, in, 1);
+    EXPECT_TRUE(h.input_ahead().empty()) << "nothing read yet";
+    EXPECT_EQ(h.read_byte(), '1');
+    const std::span<const std::uint8_t> ahead = h.input_ahead();
+    EXPECT_EQ(std::string(ahead.begin(), ahead.end()), "2345");
+    h.take_input(2);
+    EXPECT_EQ(h.read_byte(), '4');
+  }
+  EXPECT_EQ(lseek(in, 0, SEEK_CUR), 4);
   close(in);
 }
 
