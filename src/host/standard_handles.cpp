@@ -51,7 +51,7 @@ int StandardHandles::read_block() {
       wait_for_input();
       continue;
     }
-    const ssize_t n = read(input_fd_, input_.data(), input_.size());
+    const ssize_t n = read(input_fd_, input_.get(), buffer_size);
     if (n > 0) {
       input_next_ = 0;
       input_end_ = static_cast<std::size_t>(n);
@@ -84,15 +84,15 @@ void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
     return;
   }
-  if (count <= output_.size() - output_size_) {  // the usual case: a few bytes that fit
-    std::copy_n(bytes, count, output_.data() + output_size_);
+  if (count <= buffer_size - output_size_) {  // the usual case: a few bytes that fit
+    std::copy_n(bytes, count, output_.get() + output_size_);
     output_size_ += count;
     return;
   }
   while (count > 0) {
-    if (output_size_ == output_.size()) flush();
-    const std::size_t n = std::min(count, output_.size() - output_size_);
-    std::memcpy(output_.data() + output_size_, bytes, n);
+    if (output_size_ == buffer_size) flush();
+    const std::size_t n = std::min(count, buffer_size - output_size_);
+    std::memcpy(output_.get() + output_size_, bytes, n);
     output_size_ += n;
     bytes += n;
     count -= n;
@@ -111,7 +111,7 @@ int StandardHandles::write_out() {
   std::size_t done = 0;
   int error = 0;
   while (done < output_size_) {
-    const ssize_t n = ::write(output_fd_, output_.data() + done, output_size_ - done);
+    const ssize_t n = ::write(output_fd_, output_.get() + done, output_size_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

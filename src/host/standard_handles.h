@@ -21,9 +21,9 @@
 // so whatever reads the file next starts where the program stopped.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "host/handles.h"
@@ -58,7 +58,7 @@ class StandardHandles final : public Handles {
     return read_block();
   }
   std::span<const std::uint8_t> input_ahead() const override {
-    return {input_.data() + input_next_, input_end_ - input_next_};
+    return {input_.get() + input_next_, input_end_ - input_next_};
   }
   void take_input(std::size_t count) override { input_next_ += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
@@ -79,11 +79,14 @@ class StandardHandles final : public Handles {
   bool input_file_;       // standard input is a regular file: a read never blocks
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
   TerminalEvents* events_ = nullptr;
-  std::array<std::uint8_t, buffer_size> input_{};
+  // The buffers are taken from the heap once, at construction: the handles stay small where
+  // they are made (on the stack of the program's start), and a start-up short of memory says
+  // "Out of memory" through the new handler instead of failing to grow the stack.
+  std::unique_ptr<std::uint8_t[]> input_{new std::uint8_t[buffer_size]};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
   bool input_started_ = false;  // a block has been read
-  std::array<std::uint8_t, buffer_size> output_{};
+  std::unique_ptr<std::uint8_t[]> output_{new std::uint8_t[buffer_size]};
   std::size_t output_size_ = 0;
   bool output_failed_ = false;  // standard output failed: the bytes go to standard error
 
