@@ -1,7 +1,9 @@
 // The Gauss-Jordan elimination of the largest system (N = 89) on each floating-point engine,
-// and the same loops in plain long double as the baseline for the coprocessor engine.
-// Goals: the coprocessor engine within about 1.5x of the baseline, the software engine within
-// 3x of the coprocessor engine.
+// and the same loops in plain long double on the same systems as the baseline for the
+// coprocessor engine. Goals: the coprocessor engine close to the baseline, the software
+// engine within 2x of the coprocessor engine on the mixed system. Run with
+// --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true and compare the
+// medians: the ratios hold on a busy machine, single runs do not.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -48,13 +50,14 @@ void eliminate_largest(benchmark::State& state, fp::Engine engine, bool mixed) {
     return;
   }
   fp::select_engine(engine);
+  std::uint16_t call_site = 0;
   for (auto _ : state) {
     state.PauseTiming();
     solver::Matrix a;
     solver::create_matrix(a, largest_n);
     fill_system(a, mixed);
     state.ResumeTiming();
-    solver::eliminate(a);
+    solver::eliminate(a, call_site);
     benchmark::DoNotOptimize(solver::unknown(a, 1));
   }
   count_updates(state);
@@ -62,14 +65,14 @@ void eliminate_largest(benchmark::State& state, fp::Engine engine, bool mixed) {
 
 // The same loops over the same matrix with long double intermediates and double storage, as
 // a program without flag checks would run them (the 64-bit long double where the build has
-// no 80-bit one).
-void plain_long_double(benchmark::State& state) {
+// no 80-bit one), on either system.
+void plain_long_double(benchmark::State& state, bool mixed) {
   const std::size_t stride = largest_n + 1;
   for (auto _ : state) {
     state.PauseTiming();
     solver::Matrix a;
     solver::create_matrix(a, largest_n);
-    fill_system(a);
+    fill_system(a, mixed);
     double* base = static_cast<double*>(a.array.storage.get());
     state.ResumeTiming();
     for (std::size_t p = 1; p <= largest_n; ++p) {
@@ -102,6 +105,7 @@ BENCHMARK_CAPTURE(eliminate_largest, coprocessor_mixed, fp::Engine::coprocessor,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eliminate_largest, software_mixed, fp::Engine::software, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_long_double)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_long_double, plain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_long_double, mixed, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,19 +9,17 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_host.h"
 #include "console/line_entry.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
-#include "host/video.h"
 
 namespace {
 
 void pasted_line(benchmark::State& state) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, true, true);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host;
+  host::ScriptedKeys& keys = host.keys;
+  console::Console& con = host.con;
   console::console_start(con);
   std::uint8_t line[console::line_limit + 1];
   std::uint64_t redraws = 0;
@@ -48,11 +46,9 @@ BENCHMARK(pasted_line);
 // Typed coefficients from redirected input with standard output redirected too, as a
 // transcript run reads them: the editor's short way (0) against its key path (1).
 void redirected_lines(benchmark::State& state) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, false, false);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host({.input_console = false, .output_console = false});
+  host::MemoryHandles& handles = host.handles;
+  console::Console& con = host.con;
   console::console_start(con);
   con.keyboard.input_is_console = false;
   std::string input;

@@ -34,9 +34,10 @@ void double_text(benchmark::State& state, fp::Engine engine) {
   }
   fp::select_engine(engine);
   const std::vector<double> v = values(state.range(0) != 0);
+  console::NumberTextArea area;
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(console::double_text(v[i++ & 4095]).data());
+    benchmark::DoNotOptimize(console::double_text(area, v[i++ & 4095]).data());
   }
 }
 

@@ -3,7 +3,7 @@
 # gives build-web/web/ (the page: index.html, its script and style, mtxsolve.js and
 # mtxsolve.wasm), servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
 #
-# The libraries are the native build's (fp, host, system), compiled for WebAssembly with C++
+# The libraries are the native build's layers, compiled for WebAssembly with C++
 # exceptions on and std::bit_cast supplied where the toolchain's library lacks it; there is
 # no 80-bit long double there, so the software engine is the only one.
 
@@ -11,7 +11,7 @@
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 
 set(mtx_web_source ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
-foreach(library mtx_fp mtx_host mtx_system)
+foreach(library ${mtx_layers})
   target_compile_options(${library} PRIVATE -fexceptions
                          "SHELL:-include ${mtx_web_source}/bit_cast.h")
 endforeach()
@@ -21,7 +21,7 @@ file(GLOB mtx_web_host_sources CONFIGURE_DEPENDS ${mtx_web_source}/*.cpp)
 add_executable(mtxsolve_web ${mtx_web_host_sources})
 target_compile_options(mtxsolve_web PRIVATE ${mtx_warnings} -fexceptions
                        "SHELL:-include ${mtx_web_source}/bit_cast.h")
-target_link_libraries(mtxsolve_web PRIVATE mtx_system)
+target_link_libraries(mtxsolve_web PRIVATE ${mtx_layers})
 set_target_properties(mtxsolve_web PROPERTIES OUTPUT_NAME mtxsolve SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
 target_link_options(mtxsolve_web PRIVATE

@@ -10,12 +10,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_host.h"
 #include "console/line_entry.h"
+#include "errors/run_error.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
-#include "host/video.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
 
 namespace {
 
@@ -40,11 +39,9 @@ void check_position(const console::Console& con) {
 // any other byte is that character (a 00h byte is a keystroke without character or scan
 // code, which the keyboard discards). Enter closes the script so the last line ends.
 void run_keyboard(const std::uint8_t* data, std::size_t size) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, true, false);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host({.output_console = false});
+  host::ScriptedKeys& keys = host.keys;
+  console::Console& con = host.con;
   console::console_start(con);
   con.keyboard.input_is_console = true;
   for (std::size_t i = 0; i < size; ++i) {
@@ -67,12 +64,9 @@ void run_keyboard(const std::uint8_t* data, std::size_t size) {
 // Keys from redirected standard input: the bytes as they are; the end of the input raises
 // "Input past end of file".
 void run_redirected(const std::uint8_t* data, std::size_t size) {
-  host::NullPresenter presenter;
-  host::Video video(presenter);
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles(video, false, true);
-  handles.input.assign(reinterpret_cast<const char*>(data), size);
-  console::Console con(video, keys, handles);
+  test::ConsoleHost host({.input_console = false});
+  host.handles.input.assign(reinterpret_cast<const char*>(data), size);
+  console::Console& con = host.con;
   console::console_start(con);
   con.keyboard.input_is_console = false;
   std::uint8_t line[console::line_limit + 1];
@@ -82,8 +76,8 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
       check(length <= console::line_limit && line[length] == 0);
       check_position(con);
     }
-  } catch (const runtime::RunError& error) {
-    check(error.code == runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    check(error.code == errors::code::input_past_end);
     check(!con.screen.line_entry_in_progress);
   }
 }
@@ -91,18 +85,14 @@ void run_redirected(const std::uint8_t* data, std::size_t size) {
 // Both handles redirected: the editor's short way for the characters among the bytes
 // (edit_line), read ahead in blocks of `block` bytes, against the key path byte by byte
 // (edit_line_key_by_key): the same lines, ending, transcript and bells.
-struct BothRedirected {
-  explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block) {
+struct BothRedirected : test::ConsoleHost {
+  explicit BothRedirected(const std::uint8_t* data, std::size_t size, std::size_t block)
+      : test::ConsoleHost({.input_console = false, .output_console = false}) {
     handles.input.assign(reinterpret_cast<const char*>(data), size);
     handles.read_ahead = block;
     console::console_start(con);
     con.keyboard.input_is_console = false;
   }
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles{video, false, false};
-  console::Console con{video, keys, handles};
   std::string lines;
   int ending = 0;  // 1: end of input, 2: user break
 };
@@ -116,11 +106,10 @@ void run_edits(BothRedirected& run, bool by_keys) {
       check(length <= console::line_limit && line[length] == 0);
       run.lines.append(reinterpret_cast<const char*>(line), length + 1);
     }
-  } catch (const runtime::RunError& error) {
-    check(error.code == runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    check(error.code == errors::code::input_past_end);
     run.ending = 1;
-  } catch (const runtime::ProgramEnd&) {
-    runtime::process_state().pending_error = 0;
+  } catch (const console::UserBreak&) {
     run.ending = 2;
   }
 }
@@ -146,10 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       run_keyboard(data + 1, size - 1);
     }
-  } catch (const runtime::ProgramEnd&) {
-    // A user break ended the program through the exit sequence; the next input starts a
-    // fresh run.
-    runtime::process_state().pending_error = 0;
+  } catch (const console::UserBreak&) {
+    // A user break: the run would end here; the next input starts a fresh one.
   }
   return 0;
 }

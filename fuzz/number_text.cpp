@@ -34,17 +34,19 @@ T read(const std::uint8_t* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i + 8 <= size; i += 8) check(console::double_text(read<double>(data + i)), 23);
+  console::NumberTextArea area;
+  for (std::size_t i = 0; i + 8 <= size; i += 8)
+    check(console::double_text(area, read<double>(data + i)), 23);
   for (std::size_t i = 0; i + 4 <= size; i += 4) {
     // The bytes as a single, and as a whole number taken to a single.
     for (const float v : {read<float>(data + i),
                           static_cast<float>(read<std::int32_t>(data + i) % 20000000)}) {
-      const std::string text(console::single_text(v));
-      check(console::single_text(v), 13);
-      if (text != console::detail::single_text_by_digits(v)) std::abort();
+      const std::string text(console::single_text(area, v));
+      check(console::single_text(area, v), 13);
+      if (text != console::detail::single_text_by_digits(area, v)) std::abort();
     }
   }
   for (std::size_t i = 0; i + 2 <= size; i += 2)
-    check(console::integer_text(read<std::int16_t>(data + i)), 6);
+    check(console::integer_text(area, read<std::int16_t>(data + i)), 6);
   return 0;
 }

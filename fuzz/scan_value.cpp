@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/numeric_entry.h"
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ void check(std::size_t length, console::TargetType target) {
     std::uint8_t c = line[r.position - 1];
     if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
     if (c != r.terminator) std::abort();
-  } catch (const runtime::RunError& e) {
-    if (e.code != runtime::code::overflow && e.code != runtime::code::type_mismatch) std::abort();
+  } catch (const errors::RunError& e) {
+    if (e.code != errors::code::overflow && e.code != errors::code::type_mismatch) std::abort();
   }
 }
 

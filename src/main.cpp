@@ -15,12 +15,14 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "host/no_keys.h"
 #include "host/standard_handles.h"
 #include "host/terminal.h"
 #include "host/terminal_keys.h"
 #include "host/video.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "runtime/startup.h"
 #include "solver/run_sequence.h"
 
@@ -80,27 +82,6 @@ class TerminalTakeover final : public runtime::ScreenTakeover {
   host::Terminal& terminal_;
 };
 
-// Runs part of the program to the end of the exit sequence: a run-time error is reported,
-// and a failure of redirected output anywhere in it (in a report too) ends as output_failed
-// says. Gives back the ending reached.
-template <typename Part>
-runtime::ProgramEnd ending_of(console::Console& con, const Part& part) {
-  try {
-    try {
-      try {
-        part();
-      } catch (const runtime::RunError& error) {
-        runtime::report_error(con, error);
-      }
-    } catch (const host::OutputError& failure) {
-      runtime::output_failed(con, failure.error);
-    }
-  } catch (const runtime::ProgramEnd& end) {
-    return end;
-  }
-  return {runtime::exit_normal};
-}
-
 int run() {
   // The screen's terminal: standard output if it is one, else standard input, else none
   // (then nothing is drawn and the video memory alone holds the screen).
@@ -118,12 +99,10 @@ int run() {
   host::KeySource& keys = terminal_keys ? static_cast<host::KeySource&>(*terminal_keys) : no_keys;
 
   console::Console con(video, keys, handles);
+  runtime::Run run(con);
   TerminalTakeover takeover(terminal);
 
-  runtime::ProgramEnd end = ending_of(con, [&] {
-    runtime::start_up(con, environ, &takeover);
-    solver::run_sequence(con);
-  });
+  runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();
   terminal.restore();
   // What redirected output still holds goes out below the restored terminal; a failure
@@ -131,7 +110,7 @@ int run() {
   try {
     handles.flush();
   } catch (const host::OutputError& failure) {
-    end = ending_of(con, [&] { runtime::output_failed(con, failure.error); });
+    end = runtime::output_failed(run, failure.error);
     handles.flush();
   }
   if (end.signal != 0) {
@@ -148,7 +127,7 @@ int run() {
 // A start-up that cannot go on: the start-up report on standard error (standard output may
 // be the very terminal that could not be taken over), and exit_failed.
 int startup_failure(std::uint16_t code) {
-  const std::string_view text = runtime::message_text(code);
+  const std::string_view text = errors::message_text(code);
   [[maybe_unused]] ssize_t n = write(2, "\r\n", 2);
   n = write(2, text.data(), text.size());
   n = write(2, "\r\n", 2);
@@ -159,7 +138,7 @@ int startup_failure(std::uint16_t code) {
 // "Out of memory" rather than an exception, which may itself find no memory. The renderer is
 // made before the terminal is changed; the exit hooks give back anything taken over.
 [[noreturn]] void out_of_memory() {
-  std::exit(startup_failure(runtime::code::startup_out_of_memory));
+  std::exit(startup_failure(errors::code::startup_out_of_memory));
 }
 
 }  // namespace
@@ -170,6 +149,6 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const TakeoverFailed&) {
-    return startup_failure(runtime::code::initialization_error);
+    return startup_failure(errors::code::initialization_error);
   }
 }

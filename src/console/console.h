@@ -1,5 +1,6 @@
 // The console: one state for the process (print position, print window, attribute, mode,
-// key line, line-entry and keyboard state) and the host devices it works on.
+// key line, line-entry and keyboard state, the number texts' area) and the host devices it
+// works on.
 //
 // Every console operation takes the Console it works on. The program has one, made by
 // start-up; tests make their own on the in-memory host.
@@ -8,6 +9,7 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
+#include "console/number_text.h"
 #include "console/screen.h"
 #include "host/handles.h"
 #include "host/key_source.h"
@@ -27,6 +29,7 @@ struct Console {
   ScreenState screen;
   KeyboardState keyboard;
   LineEntryState line_entry;
+  NumberTextArea number_text;  // the print items' number texts
 };
 
 }  // namespace console

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/console.h"
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 
 namespace console {
 
@@ -44,7 +44,7 @@ bool ega_or_vga(AdapterKind adapter) {
 
 bool text_bios_mode(std::uint8_t bios_mode) { return bios_mode <= 3 || bios_mode == 7; }
 
-void illegal_function_call() { runtime::raise_error(runtime::code::illegal_function_call); }
+void illegal_function_call() { errors::raise_error(errors::code::illegal_function_call); }
 
 // The print window back to rows 1..R-1 for the mode's rows and width.
 void reset_geometry(Console& con) {

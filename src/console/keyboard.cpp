@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <span>
 
+#include "assertion/assertion.h"
 #include "console/console.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "errors/run_error.h"
 
 namespace console {
 
@@ -78,7 +78,7 @@ std::uint8_t scan_of(std::span<const KeyRow> table, std::uint8_t code) {
   for (const KeyRow& row : table) {
     if (row.code == code) return row.scan;
   }
-  std::abort();
+  MTX_UNREACHABLE();
 }
 
 KeyEvent take_held(KeyboardState& k) {
@@ -138,8 +138,8 @@ KeyEvent read_key(Console& con) {
 KeyText key_poll(Console& con) {
   if (!con.keyboard.input_is_console) {
     const int byte = con.handles.read_byte();
-    if (byte == host::end_of_input) runtime::end_program(con);
-    if (byte == host::read_error) runtime::raise_error(runtime::code::device_io_error);
+    if (byte == host::end_of_input) return {.end_of_input = true};
+    if (byte == host::read_error) errors::raise_error(errors::code::device_io_error);
     return {1, {static_cast<std::uint8_t>(byte), 0}};
   }
   for (;;) {

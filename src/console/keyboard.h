@@ -46,6 +46,7 @@ KeyEvent read_key(Console& con);
 struct KeyText {
   std::uint8_t length = 0;
   std::uint8_t bytes[2] = {0, 0};
+  bool end_of_input = false;  // redirected input has ended (length 0)
 };
 
 // How long the key poll waits for a key before it reports the empty text, so that a loop of
@@ -55,11 +56,11 @@ struct KeyText {
 inline constexpr int key_poll_wait_ms = 200;
 
 // The key poll. With standard input redirected, reads one byte of it as a one-character text;
-// at its end the program ends as at its normal end (runtime::end_program), and a failing read
-// raises "Device I/O error". Otherwise takes the next event: a character c gives the text c;
-// a function or editing command gives 00h and the key's scan code; a scan-code key 00h and
-// its scan code; Ctrl-Break (command 03h) is dropped and the poll starts over. When no key
-// comes within key_poll_wait_ms, the text is empty (length 0).
+// at its end the text is empty with end_of_input set (the program then ends as at its normal
+// end), and a failing read raises "Device I/O error". Otherwise takes the next event: a
+// character c gives the text c; a function or editing command gives 00h and the key's scan
+// code; a scan-code key 00h and its scan code; Ctrl-Break (command 03h) is dropped and the
+// poll starts over. When no key comes within key_poll_wait_ms, the text is empty (length 0).
 // Examples: Enter -> 0Dh; F1 -> 00h 3Bh; Up -> 00h 48h; Alt-A -> 00h 1Eh; PgUp -> 00h 49h.
 KeyText key_poll(Console& con);
 

@@ -8,7 +8,7 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 
 namespace console {
 
@@ -267,7 +267,7 @@ void leave_line(Editor& e) {
 
 void user_break(Editor& e) {
   leave_line(e);
-  runtime::user_break(e.con);
+  throw UserBreak{};
 }
 
 enum class Group : std::uint8_t { first, second };  // the first group ends insert mode
@@ -336,12 +336,12 @@ host::CursorShape cursor_shape(const Editor& e) {
 bool input_key(Editor& e, int byte, KeyEvent& key) {
   if (byte == host::read_error) {
     e.con.screen.line_entry_in_progress = false;
-    runtime::raise_error(runtime::code::device_io_error);
+    errors::raise_error(errors::code::device_io_error);
   }
   if (byte == host::end_of_input) {
     apply_pending(e);
     leave_line(e);
-    runtime::raise_error(runtime::code::input_past_end);
+    errors::raise_error(errors::code::input_past_end);
   }
   const bool after_cr = e.s.last_input_byte_was_cr;
   e.s.last_input_byte_was_cr = byte == 0x0D;
@@ -568,16 +568,16 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
     std::uint16_t error = 0;
     try {
       accepted = convert_line(con.line_entry, targets);
-    } catch (const runtime::RunError& caught) {
+    } catch (const errors::RunError& caught) {
       error = caught.code;
     }
     if (accepted) return;
     if (error != 0) {
       put_char(con, 0x0D);
-      write_text(con, runtime::message_text(error));
+      write_text(con, errors::message_text(error));
     }
     put_char(con, 0x0D);
-    write_text(con, runtime::message_text(runtime::code::redo_from_start));
+    write_text(con, errors::message_text(errors::code::redo_from_start));
     put_char(con, 0x0D);
   }
 }

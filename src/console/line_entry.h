@@ -46,6 +46,10 @@ struct LineEntryState {
   Value values[line_limit + 1] = {};
 };
 
+// Thrown by the line editor on Ctrl-C or Ctrl-Break, the line left with the cursor after its
+// last character: the run's top level ends the program with the user break.
+struct UserBreak {};
+
 struct EntryTarget {
   TargetType type = TargetType::real;
   std::int16_t* integer = nullptr;  // for an integer target
@@ -63,7 +67,8 @@ struct EntryOptions {
 // last one must end the line. Only when every target converts are the values stored. A
 // conversion error writes a line end and its message; any rejected line then gets a line
 // end, "Redo from start" and a line end, and the statement starts over with the prompt.
-// Does not return on a user break or at the end of redirected input (the program ends).
+// On a user break UserBreak is thrown, at the end of redirected input "Input past end of
+// file" raised.
 //
 //   "? abc"  ->  "", "Redo from start", "? "        (one integer target)
 //   "? 40000" -> "", "Overflow", "Redo from start", "? "
@@ -72,7 +77,7 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
 
 // Runs the line editor from the print position: overwrite and insert modes, word moves,
 // erase commands, the bell for refused keys, Ctrl-T for the key line, Ctrl-C / Ctrl-Break
-// for the user break (does not return). Writes the line, 0-terminated, into line
+// for the user break (throws UserBreak). Writes the line, 0-terminated, into line
 // (line_limit + 1 bytes) and returns its length. The print position is left after the last
 // character of the line. With standard input redirected the keys are its bytes: a CR ends
 // the line, and so does an LF that does not directly follow a CR; at the end of the input

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assertion/assertion.h"
 #include "console/power_table.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
@@ -18,15 +19,8 @@ constexpr int single_digit_limit = 7;
 constexpr int double_digit_limit = 16;
 constexpr int produced_digits = 16;
 
-// The fixed areas that every conversion shares: the text it hands back and the work area of
-// the digit string. Both have room beyond their longest content, so that the layout moves
-// digits and zeros in whole runs of `run` characters and then keeps only as many as it needs.
-constexpr std::size_t run = 16;
-struct NumberTextAreas {
-  std::array<char, 2 + 2 * run> text;  // sign, point, at most 15 zeros and a run of digits
-  std::array<char, 2 * run> work;      // the digits, and a run beyond any of them
-};
-NumberTextAreas areas;
+// The layout moves digits and zeros in whole runs of this many characters (NumberTextArea).
+constexpr std::size_t run = NumberTextArea::run;
 
 // T = 1 - 922 x 2^-64: significand 2^64 - 922, biased exponent of 2^-1.
 constexpr fp::Extended scale_threshold{0xFFFFFFFFFFFFFC66ULL, 0x3FFE};
@@ -101,46 +95,47 @@ struct WorkDigits {
   int sign;  // '-' or ' '
 };
 
-WorkDigits work_digits(int sign, std::string_view digits, int point) {
-  std::copy(digits.begin(), digits.end(), areas.work.begin());
+WorkDigits work_digits(NumberTextArea& area, int sign, std::string_view digits, int point) {
+  std::copy(digits.begin(), digits.end(), area.work.begin());
   return {static_cast<int>(digits.size()), point, sign};
 }
 
-int without_trailing_zeros(int n) {
-  while (n > 1 && areas.work[static_cast<std::size_t>(n - 1)] == '0') --n;
+int without_trailing_zeros(const NumberTextArea& area, int n) {
+  while (n > 1 && area.work[static_cast<std::size_t>(n - 1)] == '0') --n;
   return n;
 }
 
 // Cuts the digit string in the work area to `limit` digits, rounding half up on the first
 // dropped digit; a carry through all nines leaves "1" one place higher.
-[[gnu::always_inline]] inline WorkDigits limit_digits(WorkDigits d, int limit) {
+[[gnu::always_inline]] inline WorkDigits limit_digits(NumberTextArea& area, WorkDigits d,
+                                                      int limit) {
   if (d.count <= limit) return d;
   const auto kept = static_cast<std::size_t>(limit);
   int n = limit;
-  if (areas.work[kept] >= '5') {
+  if (area.work[kept] >= '5') {
     std::size_t i = kept;
-    while (i > 0 && areas.work[i - 1] == '9') areas.work[--i] = '0';
+    while (i > 0 && area.work[i - 1] == '9') area.work[--i] = '0';
     if (i == 0) {
-      areas.work[0] = '1';
+      area.work[0] = '1';
       n = 1;
       ++d.point;
     } else {
-      ++areas.work[i - 1];
+      ++area.work[i - 1];
     }
   }
-  d.count = without_trailing_zeros(n);
+  d.count = without_trailing_zeros(area, n);
   return d;
 }
 
 // Sign position and body into the text area: fixed form when at most `limit` places are
 // needed on either side of the point, otherwise exponent form with `letter`. The digits are
 // in the work area.
-[[gnu::always_inline]] inline std::string_view body_layout(WorkDigits d, int limit,
-                                                             char letter) {
-  char* const start = areas.text.data();
+[[gnu::always_inline]] inline std::string_view body_layout(NumberTextArea& area, WorkDigits d,
+                                                           int limit, char letter) {
+  char* const start = area.text.data();
   char* out = start;
   *out++ = static_cast<char>(d.sign);
-  const char* const digits = areas.work.data();
+  const char* const digits = area.work.data();
   const std::ptrdiff_t n = d.count;
   const std::ptrdiff_t p = d.point;
   if (p <= limit && n - p <= limit) {
@@ -219,12 +214,12 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
 }
 
 // The decimal digits of a double into the work area (decimal_digits).
-[[gnu::always_inline]] inline WorkDigits digits_of(double value) {
+[[gnu::always_inline]] inline WorkDigits digits_of(NumberTextArea& area, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const int sign = (bits & sign_bit) != 0 ? '-' : ' ';
   const std::uint64_t magnitude = bits & ~sign_bit;
-  if (magnitude == 0) return work_digits(' ', "0", 1);
-  if ((magnitude >> 52) == 0x7FF) return work_digits(sign, non_finite_digits(bits), 1);
+  if (magnitude == 0) return work_digits(area, ' ', "0", 1);
+  if ((magnitude >> 52) == 0x7FF) return work_digits(area, sign, non_finite_digits(bits), 1);
 
   int point = 0;
   const fp::Extended y = scaled_magnitude(std::bit_cast<double>(magnitude), point);
@@ -234,38 +229,38 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   // floor(fraction x 10^16 / 2^72); they are taken here as two runs of eight, each the
   // integer part of 10^8 times the fraction left.
   const int shift = (y.sign_exponent & 0x7FFF) - extended_bias + 9;
-  if (shift < 5 || shift > 8) std::abort();
+  MTX_ASSERT(shift >= 5 && shift <= 8);
   Fraction f{y.significand >> (64 - shift), (y.significand << shift) + rounding_bias};
   if (f.low < rounding_bias) ++f.high;  // the carry of the bias
   const std::uint32_t first = next_eight_digits(f);
   const std::uint32_t second = next_eight_digits(f);
-  put_eight_digits(areas.work.data(), first);
-  put_eight_digits(areas.work.data() + 8, second);
-  return {without_trailing_zeros(second == 0 ? 8 : produced_digits), point, sign};
+  put_eight_digits(area.work.data(), first);
+  put_eight_digits(area.work.data() + 8, second);
+  return {without_trailing_zeros(area, second == 0 ? 8 : produced_digits), point, sign};
 }
 
 // The sign and the decimal digits of a whole number, without leading zeros, at the end of
 // the text area and before its last place, which holds the blank.
-std::string_view whole_number_text(bool negative, std::uint32_t magnitude) {
-  std::size_t at = areas.text.size() - 1;
-  areas.text[at] = ' ';
+std::string_view whole_number_text(NumberTextArea& area, bool negative, std::uint32_t magnitude) {
+  std::size_t at = area.text.size() - 1;
+  area.text[at] = ' ';
   const std::size_t end = at;
   while (magnitude >= 100) {
     const std::uint32_t pair = magnitude % 100;
     magnitude /= 100;
     at -= 2;
-    areas.text[at] = digit_pairs[2 * pair];
-    areas.text[at + 1] = digit_pairs[2 * pair + 1];
+    area.text[at] = digit_pairs[2 * pair];
+    area.text[at + 1] = digit_pairs[2 * pair + 1];
   }
   if (magnitude >= 10) {
     at -= 2;
-    areas.text[at] = digit_pairs[2 * magnitude];
-    areas.text[at + 1] = digit_pairs[2 * magnitude + 1];
+    area.text[at] = digit_pairs[2 * magnitude];
+    area.text[at + 1] = digit_pairs[2 * magnitude + 1];
   } else {
-    areas.text[--at] = static_cast<char>('0' + magnitude);
+    area.text[--at] = static_cast<char>('0' + magnitude);
   }
-  areas.text[--at] = negative ? '-' : ' ';
-  return {areas.text.data() + at, end - at};
+  area.text[--at] = negative ? '-' : ' ';
+  return {area.text.data() + at, end - at};
 }
 
 // The magnitude of a single that is a whole number from 1 to 9999999, or 0 for any other
@@ -283,15 +278,15 @@ std::uint32_t small_whole_single(float value) {
 
 }  // namespace
 
-DecimalDigits decimal_digits(double value) {
-  const WorkDigits d = digits_of(value);
-  return {static_cast<char>(d.sign), {areas.work.data(), static_cast<std::size_t>(d.count)},
+DecimalDigits decimal_digits(NumberTextArea& area, double value) {
+  const WorkDigits d = digits_of(area, value);
+  return {static_cast<char>(d.sign), {area.work.data(), static_cast<std::size_t>(d.count)},
           d.point};
 }
 
-std::string_view integer_text(std::int16_t value) {
+std::string_view integer_text(NumberTextArea& area, std::int16_t value) {
   const std::int32_t wide = value;
-  return whole_number_text(wide < 0, static_cast<std::uint32_t>(wide < 0 ? -wide : wide));
+  return whole_number_text(area, wide < 0, static_cast<std::uint32_t>(wide < 0 ? -wide : wide));
 }
 
 // A whole single of at most 7 digits, such as the row counter, is written as the integer it
@@ -299,22 +294,22 @@ std::string_view integer_text(std::int16_t value) {
 // below the bias, and the bias below the 16th digit), so they are its own digits and zeros;
 // at most 7 of them pass the limit unchanged, and with P = n to 7 places the body is the
 // digits and P - n zeros, with no point. Every other single takes the conversion.
-std::string_view single_text(float value) {
+std::string_view single_text(NumberTextArea& area, float value) {
   if (const std::uint32_t whole = small_whole_single(value); whole != 0)
-    return whole_number_text((std::bit_cast<std::uint32_t>(value) >> 31) != 0, whole);
-  return detail::single_text_by_digits(value);
+    return whole_number_text(area, (std::bit_cast<std::uint32_t>(value) >> 31) != 0, whole);
+  return detail::single_text_by_digits(area, value);
 }
 
 namespace detail {
-std::string_view single_text_by_digits(float value) {
-  const WorkDigits d = digits_of(std::bit_cast<double>(widened_single(value)));
-  return body_layout(limit_digits(d, single_digit_limit), single_digit_limit, 'E');
+std::string_view single_text_by_digits(NumberTextArea& area, float value) {
+  const WorkDigits d = digits_of(area, std::bit_cast<double>(widened_single(value)));
+  return body_layout(area, limit_digits(area, d, single_digit_limit), single_digit_limit, 'E');
 }
 }  // namespace detail
 
-std::string_view double_text(double value) {
-  const WorkDigits d = digits_of(value);
-  return body_layout(limit_digits(d, double_digit_limit), double_digit_limit, 'D');
+std::string_view double_text(NumberTextArea& area, double value) {
+  const WorkDigits d = digits_of(area, value);
+  return body_layout(area, limit_digits(area, d, double_digit_limit), double_digit_limit, 'D');
 }
 
 }  // namespace console

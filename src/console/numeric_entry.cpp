@@ -4,9 +4,9 @@
 #include <bit>
 
 #include "console/power_table.h"
+#include "errors/run_error.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
-#include "runtime/errors.h"
 
 namespace console {
 
@@ -250,7 +250,7 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
 
 double real_or_overflow(const Number& n, fp::Flags& raised) {
   double real = 0;
-  if (!real_result(n, real, raised)) runtime::raise_error(runtime::code::overflow);
+  if (!real_result(n, real, raised)) errors::raise_error(errors::code::overflow);
   return real;
 }
 
@@ -260,7 +260,7 @@ std::int16_t rounded_integer(double real, KeepCallerFlags& keep_flags) {
   const fp::Extended x = fp::from_double(real);
   if (fp::compare(x, above_integer_range) != fp::Ordering::less ||
       fp::compare(x, below_integer_range) == fp::Ordering::less)
-    runtime::raise_error(runtime::code::overflow);
+    errors::raise_error(errors::code::overflow);
   return fp::to_int16(x);
 }
 
@@ -281,11 +281,11 @@ ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType
   if (radix) settle_radix(r, ampersand_suffix, n);
   switch (suffix) {
     case '%':
-      if (!n.is_short) runtime::raise_error(runtime::code::type_mismatch);
+      if (!n.is_short) errors::raise_error(errors::code::type_mismatch);
       ++at;
       break;
     case '&':
-      if (!n.whole) runtime::raise_error(runtime::code::type_mismatch);
+      if (!n.whole) errors::raise_error(errors::code::type_mismatch);
       n.is_short = false;
       ++at;
       break;

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 
+#include "assertion/assertion.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
 
@@ -81,7 +81,7 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 [[gnu::always_inline]] inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale,
                                                                 fp::Flags& raised) {
   unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
-  if (magnitude > static_cast<unsigned>(largest_scale)) std::abort();
+  MTX_ASSERT(magnitude <= static_cast<unsigned>(largest_scale));
   // Row of 10^(digit x 8^group): seven rows per group; the negative powers follow the 19
   // positive ones. Every group writes its entry; only a digit that is not 0 keeps it (a digit
   // 0 writes the first entry of its group, which the next group or nothing overwrites).

@@ -1,8 +1,8 @@
 #include "console/print.h"
 
 #include <array>
-#include <cstdlib>
 
+#include "assertion/assertion.h"
 #include "console/console.h"
 #include "console/number_text.h"
 #include "console/screen.h"
@@ -62,7 +62,7 @@ void next_zone(Console& con) {
 
 // A number's item text: the number text and the blank that follows it in the text area.
 void print_number_text(Console& con, std::string_view number, Separator separator) {
-  if (number.data()[number.size()] != ' ') std::abort();
+  MTX_ASSERT(number.data()[number.size()] == ' ');
   print_item(con, reinterpret_cast<const std::uint8_t*>(number.data()), number.size() + 1,
              separator, true);
 }
@@ -74,15 +74,15 @@ void print_string_item(Console& con, std::string_view text, Separator separator)
 }
 
 void print_number_item(Console& con, std::int16_t value, Separator separator) {
-  print_number_text(con, integer_text(value), separator);
+  print_number_text(con, integer_text(con.number_text, value), separator);
 }
 
 void print_number_item(Console& con, float value, Separator separator) {
-  print_number_text(con, single_text(value), separator);
+  print_number_text(con, single_text(con.number_text, value), separator);
 }
 
 void print_number_item(Console& con, double value, Separator separator) {
-  print_number_text(con, double_text(value), separator);
+  print_number_text(con, double_text(con.number_text, value), separator);
 }
 
 }  // namespace console

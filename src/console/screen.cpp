@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/display.h"
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 
 namespace console {
 
@@ -15,7 +15,7 @@ namespace {
 using Action = void (*)(Console&);
 using ControlTable = std::array<Action, 32>;
 
-void illegal_function_call() { runtime::raise_error(runtime::code::illegal_function_call); }
+void illegal_function_call() { errors::raise_error(errors::code::illegal_function_call); }
 
 bool inside_window(const ScreenState& s) {
   return s.print_row >= s.window_top && s.print_row <= s.window_bottom;
@@ -381,7 +381,7 @@ void draw_last_row(Console& con) {
 
 PrintPosition print_position(const Console& con) {
   const ScreenState& s = con.screen;
-  return {print_column(s), s.print_row, s.width};
+  return {print_column(s), s.print_row - 1, s.width};
 }
 
 }  // namespace console

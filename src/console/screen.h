@@ -71,13 +71,16 @@ void toggle_key_line(Console& con);
 // attribute.
 void draw_last_row(Console& con);
 
+// The print position as offsets from the top left, both 0-based (ScreenState counts from 1):
+// column 0..width (the counted column - 1 when output is redirected), row 0..rows - 1; and
+// the width of the line.
 struct PrintPosition {
-  int column = 0;  // 0-based, 0..width (the counted column - 1 when output is redirected)
-  int row = 1;
+  int column = 0;
+  int row = 0;
   int width = 80;
 };
 PrintPosition print_position(const Console& con);
-// The column of print_position alone, for the layout rules of print items.
+// The column of print_position alone (0-based), for the layout rules of print items.
 inline int print_column(const ScreenState& s) {
   return (s.output_is_console ? s.print_column : s.counted_column) - 1;
 }

@@ -79,10 +79,13 @@ std::int16_t to_int16(Extended value);
 // selected engine. At the first element whose composition raises invalid, division by zero
 // or overflow, the operation stops before storing it and returns its index; otherwise it
 // returns count. Either way the flags raised are those of every element run, the one it
-// stopped at included. x and y must not overlap; divisor and factor are copies, so they may
-// come from the row.
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
+// stopped at included. x and y must not overlap; divisor and factor are read once, before the
+// row changes, so they may be elements of the row. Elements and operands are moved as 64-bit
+// words, never as doubles through the host's registers (which on some hosts quiets a
+// signalling NaN): an element that is not stored keeps its bits.
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       const double& divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor);
+                       const double& factor);
 
 }  // namespace fp

@@ -25,6 +25,16 @@
 
 namespace fp::host {
 
+// A double's bits read from memory and written back as a 64-bit word. Where doubles move
+// through the x87 registers (i686), a load and store as a double would quiet a signalling
+// NaN; the row operations move elements that they do not compute on only this way.
+inline std::uint64_t load_word(const double* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+inline void store_word(double* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
+
 #if MTXSOLVE_HAS_X87
 
 using X87 = long double;

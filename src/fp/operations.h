@@ -1,5 +1,12 @@
 // The table of operations that each engine fills in, and the one place where an engine
 // raises exception flags. Internal to fp/.
+//
+// The scalar operations are listed once, in MTXSOLVE_FP_SCALAR_OPERATIONS: the table's
+// members, the dispatch (engine.cpp), the software engine's declarations (soft_float.h) and
+// both engines' tables (soft_engine.cpp, x87_engine.cpp) are made from that list. The
+// documented declarations are extended.h's, written out with their contracts; a dispatch
+// that differed from one would leave it undefined, which the link reports. The two row
+// operations follow the list by hand, their table taking the operand as its bits.
 #pragma once
 
 #include <cstddef>
@@ -10,21 +17,32 @@
 
 namespace fp::detail {
 
+// X(name, result, parameters, arguments) for each scalar operation of extended.h, in the
+// order of the table.
+#define MTXSOLVE_FP_SCALAR_OPERATIONS(X)                                   \
+  X(add, Extended, (Extended a, Extended b), (a, b))                       \
+  X(subtract, Extended, (Extended a, Extended b), (a, b))                  \
+  X(multiply, Extended, (Extended a, Extended b), (a, b))                  \
+  X(divide, Extended, (Extended a, Extended b), (a, b))                    \
+  X(compare, Ordering, (Extended a, Extended b), (a, b))                   \
+  X(from_double, Extended, (double value), (value))                        \
+  X(from_single, Extended, (float value), (value))                         \
+  X(from_int16, Extended, (std::int16_t value), (value))                   \
+  X(from_int64, Extended, (std::int64_t value), (value))                   \
+  X(to_double, double, (Extended value), (value))                          \
+  X(to_single, float, (Extended value), (value))                           \
+  X(to_int16, std::int16_t, (Extended value), (value))
+
+// A member of the list as a declaration.
+#define MTXSOLVE_FP_DECLARE(name, result, parameters, arguments) result name parameters;
+
 struct Operations {
-  Extended (*add)(Extended, Extended);
-  Extended (*subtract)(Extended, Extended);
-  Extended (*multiply)(Extended, Extended);
-  Extended (*divide)(Extended, Extended);
-  Ordering (*compare)(Extended, Extended);
-  Extended (*from_double)(double);
-  Extended (*from_single)(float);
-  Extended (*from_int16)(std::int16_t);
-  Extended (*from_int64)(std::int64_t);
-  double (*to_double)(Extended);
-  float (*to_single)(Extended);
-  std::int16_t (*to_int16)(Extended);
-  std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, double);
-  std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, double);
+#define MTXSOLVE_FP_MEMBER(name, result, parameters, arguments) result(*name) parameters;
+  MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_MEMBER)
+#undef MTXSOLVE_FP_MEMBER
+  // The row operations take the divisor or factor as its bits (host::load_word).
+  std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, std::uint64_t);
+  std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, std::uint64_t);
 };
 
 // The software engine, always present.

@@ -11,7 +11,13 @@
 //
 // The conversions' own case (normal operands and results) is inline here, on plain words, so
 // that a conversion's chain of products stays in registers; every other case goes to the
-// software operation itself, out of line (quiet.cpp).
+// software operation itself, out of line (quiet.cpp). The inline steps round through the
+// software engine's one rounding step (round_bits, soft_steps.h).
+//
+// Measured gain of the inline steps against the software operations alone: a double's number
+// text 34 against 50 ns (bench/number_text_bench.cpp), a numeric entry 38 against 80 to 120
+// ns (bench/numeric_entry_bench.cpp), and a full N = 89 redirected run 42.9 against 49.4
+// million instructions (callgrind).
 #pragma once
 
 #include <bit>
@@ -20,6 +26,7 @@
 
 #include "fp/extended.h"
 #include "fp/soft_float.h"
+#include "fp/soft_steps.h"
 #include "fp/soft_wide.h"
 
 namespace fp {
@@ -51,13 +58,12 @@ constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_m
   const std::uint64_t lo = exact.lo << headroom;
   const std::int32_t unrounded = static_cast<std::int32_t>(x_exponent + b_exponent) - bias + 1 -
                                  static_cast<std::int32_t>(headroom);
-  const std::uint64_t up = (lo >> 63) & (((lo << 1) != 0 ? 1u : 0u) | (hi & 1));
-  const std::uint64_t kept = hi + up;
-  const std::uint64_t carry = kept == 0 ? 1u : 0u;  // all ones rounded up: 2^64
+  const detail::soft::BitRounding r = detail::soft::round_bits(hi, lo, 0);
+  const std::uint64_t carry = r.carry ? 1u : 0u;  // all ones rounded up: 2^64
   const std::int32_t exponent = unrounded + static_cast<std::int32_t>(carry);
   if (unrounded < 1 || exponent > static_cast<std::int32_t>(exponent_mask) - 1) return false;
-  raised |= lo != 0 ? inexact : 0;
-  x = Extended{kept | (carry << 63),
+  raised |= r.inexact ? inexact : 0;
+  x = Extended{r.kept | (carry << 63),
                static_cast<std::uint16_t>(((x_field ^ b_field) & sign_bit) |
                                           static_cast<std::uint32_t>(exponent))};
   return true;
@@ -118,14 +124,13 @@ inline double to_double(Extended value, Flags& raised) {
   const std::uint32_t exponent = field & exponent_mask;
   constexpr std::int32_t smallest = bias - 1022, largest = bias + 1023;  // normal doubles
   if (normal_field(exponent) && (value.significand & integer_bit) != 0) [[likely]] {
-    // 53 bits kept: rounded to nearest with ties to even on the 11 dropped.
-    const std::uint64_t s = value.significand;
-    const std::uint64_t up = (s >> 10) & 1 & (((s & 0x3FF) != 0 ? 1u : 0u) | ((s >> 11) & 1));
-    const std::uint64_t kept = (s >> 11) + up;
+    // 53 bits kept, the 11 below them dropped.
+    const detail::soft::BitRounding r = detail::soft::round_bits(value.significand, 0, 11);
+    const std::uint64_t kept = r.kept;
     const std::uint64_t carry = kept >> 53;  // 2^53: one place higher
     const auto rounded = static_cast<std::int32_t>(exponent + carry);
     if (static_cast<std::int32_t>(exponent) >= smallest && rounded <= largest) [[likely]] {
-      raised |= (s & 0x7FF) != 0 ? inexact : 0;
+      raised |= r.inexact ? inexact : 0;
       const std::uint64_t sign = (field & sign_bit) != 0 ? 1ULL << 63 : 0;
       const auto biased = static_cast<std::uint64_t>(rounded - smallest + 1);
       return std::bit_cast<double>(sign | biased << 52 | (kept & ((1ULL << 52) - 1)));

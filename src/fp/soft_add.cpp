@@ -10,8 +10,7 @@ namespace {
 // which looks at the operands as given).
 Extended sum(Extended a, Extended b, bool b_sign) {
   const Kind a_kind = classify(a), b_kind = classify(b);
-  if (a_kind == Kind::unsupported || b_kind == Kind::unsupported || is_nan(a_kind) ||
-      is_nan(b_kind)) {
+  if (nan_or_unsupported(a_kind, b_kind)) {
     return nan_result(a, a_kind, b, b_kind);
   }
   const bool a_sign = sign_of(a);

@@ -7,8 +7,7 @@ namespace fp::detail::soft {
 
 Ordering compare(Extended a, Extended b) {
   const Kind a_kind = classify(a), b_kind = classify(b);
-  if (a_kind == Kind::unsupported || b_kind == Kind::unsupported || is_nan(a_kind) ||
-      is_nan(b_kind)) {
+  if (nan_or_unsupported(a_kind, b_kind)) {
     raise_flags(invalid);
     return Ordering::unordered;
   }

@@ -77,7 +77,9 @@ bool store_special(Extended value, Interchange f, std::uint64_t& bits) {
 
 }  // namespace
 
-Extended from_double(double value) { return widen(std::bit_cast<std::uint64_t>(value), double_layout); }
+Extended from_double(double value) { return from_double_bits(std::bit_cast<std::uint64_t>(value)); }
+
+Extended from_double_bits(std::uint64_t bits) { return widen(bits, double_layout); }
 
 Extended from_single(float value) { return widen(std::bit_cast<std::uint32_t>(value), single_layout); }
 

@@ -5,10 +5,10 @@
 namespace fp::detail {
 
 const Operations software_operations = {
-    soft::add,         soft::subtract,   soft::multiply,   soft::divide,
-    soft::compare,     soft::from_double, soft::from_single, soft::from_int16,
-    soft::from_int64,  soft::to_double,  soft::to_single,  soft::to_int16,
-    soft::divide_row,  soft::reduce_row,
+#define MTXSOLVE_FP_SOFT_ENTRY(name, result, parameters, arguments) soft::name,
+    MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_SOFT_ENTRY)
+#undef MTXSOLVE_FP_SOFT_ENTRY
+    soft::divide_row, soft::reduce_row,
 };
 
 }  // namespace fp::detail

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "fp/extended.h"
+#include "fp/operations.h"
 #include "fp/soft_wide.h"
 
 namespace fp::detail::soft {
@@ -50,6 +51,12 @@ inline Kind classify(Extended v) {
 }
 
 inline bool is_nan(Kind k) { return k == Kind::quiet_nan || k == Kind::signalling_nan; }
+// Operands of which one leaves a two-operand operation without a numeric result, whatever
+// the other is (an unsupported encoding or a NaN): the opening test of add, subtract,
+// multiply, divide (a NaN result) and compare (unordered).
+inline bool nan_or_unsupported(Kind a, Kind b) {
+  return a == Kind::unsupported || b == Kind::unsupported || is_nan(a) || is_nan(b);
+}
 inline bool sign_of(Extended v) { return (v.sign_exponent & sign_bit) != 0; }
 
 // A finite non-zero value as sign, exponent (biased, may fall below 1) and a significand
@@ -110,20 +117,12 @@ Extended round_and_pack_extended(bool sign, std::int32_t exponent, std::uint64_t
 std::uint64_t round_and_pack_double(bool sign, std::int32_t exponent, std::uint64_t significand);
 std::uint32_t round_and_pack_single(bool sign, std::int32_t exponent, std::uint64_t significand);
 
-Extended add(Extended a, Extended b);
-Extended subtract(Extended a, Extended b);
-Extended multiply(Extended a, Extended b);
-Extended divide(Extended a, Extended b);
-Ordering compare(Extended a, Extended b);
-Extended from_double(double value);
-Extended from_single(float value);
-Extended from_int16(std::int16_t value);
-Extended from_int64(std::int64_t value);
-double to_double(Extended value);
-float to_single(Extended value);
-std::int16_t to_int16(Extended value);
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor);
+MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_DECLARE)
+// from_double on a double's bits, which the row operations hold as words.
+Extended from_double_bits(std::uint64_t bits);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       std::uint64_t divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor);
+                       std::uint64_t factor);
 
 }  // namespace fp::detail::soft

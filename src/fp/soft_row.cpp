@@ -6,8 +6,17 @@
 // a NaN runs the composition itself. The update of normal doubles first tries estimates
 // (update_estimate: a step in a's own bits, or one 128-bit window), which settle nearly every
 // element of an elimination and give way to the exact steps wherever they cannot be sure.
+// The exact steps round through round_bits (soft_steps.h); the estimates round their own
+// way, to nearest where no tie is near, and tests/fp/row_test.cpp holds every path to the
+// element-wise composition, near the rounding points too.
+//
+// Measured gain (bench/elimination_bench.cpp, N = 89, medians of alternated runs of the two
+// builds): against the exact steps alone, the estimates take the software elimination from
+// 5.0 to 1.7 ms on the plain system and from 5.2 to 3.1 ms on the mixed one; of that, the
+// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms.
 #include <bit>
 
+#include "fp/host_float.h"
 #include "fp/operations.h"
 #include "fp/soft_float.h"
 #include "fp/soft_steps.h"
@@ -206,14 +215,16 @@ enum class Estimate { inexact, exact, undecided };
 }
 
 // One element by the composition itself, with its own flags told apart from the others.
-// Stores the result unless it raised a stop flag; returns the element's flags.
+// Stores the result unless it raised a stop flag; returns the element's flags. (The result
+// of an operation is never a signalling NaN, so it may pass as a double.)
 template <typename Compose>
-Flags composed(double& target, Compose compose) {
+Flags composed(double* target, Compose compose) {
   const Flags before = take_flags();
   const double result = compose();
   const Flags element = take_flags();
   raise_flags(before);
-  if ((element & stop_flags) == 0) target = result;
+  if ((element & stop_flags) == 0)
+    host::store_word(target, std::bit_cast<std::uint64_t>(result));
   return element;
 }
 
@@ -225,15 +236,13 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
 // One update x = x - b x f by the exact steps; returns false, x left as it was, where the
 // element raised a stop flag. Kept out of line, so that the loop around update_estimate
 // stays short.
-[[gnu::noinline]] bool update_element(double& x, std::uint64_t b_bits, std::uint64_t f_bits,
-                                      Flags& raised) {
-  const auto a_bits = std::bit_cast<std::uint64_t>(x);
+[[gnu::noinline]] bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits,
+                                      std::uint64_t f_bits, Flags& raised) {
   if (double_special(f_bits) || double_special(a_bits) || double_special(b_bits)) {
     const Flags element = composed(x, [&] {
-      return soft::to_double(
-          soft::subtract(soft::from_double(std::bit_cast<double>(a_bits)),
-                         soft::multiply(soft::from_double(std::bit_cast<double>(b_bits)),
-                                        soft::from_double(std::bit_cast<double>(f_bits)))));
+      return soft::to_double(soft::subtract(
+          soft::from_double_bits(a_bits),
+          soft::multiply(soft::from_double_bits(b_bits), soft::from_double_bits(f_bits))));
     });
     raised |= element;
     return (element & stop_flags) == 0;
@@ -243,7 +252,7 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
     // The product is a signed zero: a non-zero a stays as it is.
     if (a_zero) {
       const bool product_sign = double_sign(b_bits) != double_sign(f_bits);
-      x = std::bit_cast<double>(difference_of_zeros(double_sign(a_bits), product_sign));
+      host::store_word(x, difference_of_zeros(double_sign(a_bits), product_sign));
     }
     return true;
   }
@@ -257,39 +266,39 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
   if (!a_zero) {
     difference = sum_of(unpack_double(a_bits), minus_p);
     if (difference.bits.hi == 0) {  // exact cancellation
-      x = 0.0;
+      host::store_word(x, 0);
       return true;
     }
   }
   std::uint64_t bits = 0;
   if (!store_exact(difference, raised, bits)) return false;
-  x = std::bit_cast<double>(bits);
+  host::store_word(x, bits);
   return true;
 }
 
 }  // namespace
 
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor) {
-  const auto d_bits = std::bit_cast<std::uint64_t>(divisor);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       std::uint64_t d_bits) {
   const bool d_finite = !double_special(d_bits) && !double_zero(d_bits);
   const Unpacked d = d_finite ? unpack_double(d_bits) : Unpacked{};
   Flags raised = 0;
   std::size_t k = 0;
   for (double* at = x; k < count; ++k, at += stride) {
-    const auto a_bits = std::bit_cast<std::uint64_t>(*at);
+    const std::uint64_t a_bits = host::load_word(at);
     if (!d_finite || double_special(a_bits)) {
-      const Flags element = composed(*at, [&] {
-        return soft::to_double(soft::divide(soft::from_double(std::bit_cast<double>(a_bits)),
-                                            soft::from_double(divisor)));
+      const Flags element = composed(at, [&] {
+        return soft::to_double(
+            soft::divide(soft::from_double_bits(a_bits), soft::from_double_bits(d_bits)));
       });
       raised |= element;
       if ((element & stop_flags) != 0) break;
     } else if (double_zero(a_bits)) {
-      *at = std::bit_cast<double>(double_sign(a_bits) != d.sign ? ~double_magnitude : 0);
+      host::store_word(at, double_sign(a_bits) != d.sign ? ~double_magnitude : 0);
     } else {
       std::uint64_t bits = 0;
       if (!store_exact(quotient_of(unpack_double(a_bits), d), raised, bits)) break;
-      *at = std::bit_cast<double>(bits);
+      host::store_word(at, bits);
     }
   }
   raise_flags(raised);
@@ -297,29 +306,28 @@ std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, doub
 }
 
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor) {
-  const auto f_bits = std::bit_cast<std::uint64_t>(factor);
+                       std::uint64_t f_bits) {
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
   bool estimated = false;  // an element was settled by its estimate, and is inexact
   std::size_t k = 0;
   const double* from = y;
   for (double* at = x; k < count; ++k, at += stride, from += stride) {
-    const auto a_bits = std::bit_cast<std::uint64_t>(*at);
-    const auto b_bits = std::bit_cast<std::uint64_t>(*from);
+    const std::uint64_t a_bits = host::load_word(at);
+    const std::uint64_t b_bits = host::load_word(from);
     if ((b_bits & double_magnitude) < f.zero_product_below && !double_special(a_bits)) {
       // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
       // runs of these, and a zero factor a whole row.)
       if (a_bits == ~double_magnitude && ((b_bits ^ f.sign) & ~double_magnitude) != 0)
-        *at = 0.0;
+        host::store_word(at, 0);
       continue;
     }
     std::uint64_t bits = 0;
     const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
     if (estimate != Estimate::undecided) [[likely]] {
       estimated |= estimate == Estimate::inexact;
-      *at = std::bit_cast<double>(bits);
-    } else if (!update_element(*at, b_bits, f_bits, raised)) {
+      host::store_word(at, bits);
+    } else if (!update_element(at, a_bits, b_bits, f_bits, raised)) {
       break;
     }
   }

@@ -11,9 +11,9 @@
 
 #if MTXSOLVE_HAS_X87
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace fp::detail {
 
@@ -106,14 +106,24 @@ std::int16_t to_int16(Extended value) {
 // The row operations: each element is the composition's own instructions (load, divide or
 // multiply and subtract, store to double) on the unit. Reading the status word waits for the
 // unit to finish all it has started, so it is read once per block of elements: the block's
-// results go straight into the row, its old values kept aside, and when the read shows a
-// stop flag the old values are put back and the block is run again element by element, from
-// the flags before it, reading the status after each store, up to the element that stops. A
-// stop flag that the unit holds from before is added to the process-wide value and cleared
-// first, so that a stop flag seen during the row is the row's own; the other flags are added
-// at the end.
+// results go straight into the row, its old values kept aside as words, and when the read
+// shows a stop flag the old values are put back and the block is run again element by
+// element, from the flags before it, reading the status after each store, up to the element
+// that stops. A stop flag that the unit holds from before is added to the process-wide value
+// and cleared first, so that a stop flag seen during the row is the row's own; the other
+// flags are added at the end.
+//
+// A block holds a row of the largest matrix (90 elements), so that an elimination reads the
+// status once per row: against blocks of 32 (three reads per row, each waiting for the
+// unit), an elimination of N = 89 takes 0.57 against 0.64 ms, 1.27 against 1.48 times the
+// plain long double loops, on the plain system, and 1.22 against 1.40 times on the mixed one
+// (bench/elimination_bench.cpp, medians of alternated runs of the two builds). Keeping the
+// old values aside costs next to nothing beside that: without it (not a correct row) the
+// time measured the same within its noise. What is left is the work around each row (the
+// status read that waits for the row's last element, the dispatch, the flags), which the
+// plain loops do not have.
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
-constexpr std::size_t block = 32;
+constexpr std::size_t block = 128;
 
 // Readies the unit for a row; operand (the divisor or the factor) is loaded only after this.
 void start_row(double& operand) {
@@ -128,11 +138,10 @@ void start_row(double& operand) {
 // The operand is loaded once for the row, but the composition loads it for every element: a
 // signalling NaN there raises invalid at element 0 (and nothing else, the other operations
 // meeting a quiet NaN), so the row stops before it begins.
-bool signalling(double operand) {
+bool signalling(std::uint64_t bits) {
   constexpr std::uint64_t exponent_field = 0x7FF0'0000'0000'0000u;
   constexpr std::uint64_t fraction = (1ull << 52) - 1;
   constexpr std::uint64_t quiet = 1ull << 51;
-  const auto bits = std::bit_cast<std::uint64_t>(operand);
   return (bits & exponent_field) == exponent_field && (bits & fraction) != 0 &&
          (bits & quiet) == 0;
 }
@@ -144,15 +153,16 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
   double* at = x;
   while (k < count) {
     const std::size_t n = count - k < block ? count - k : block;
-    double saved[block];
+    std::uint64_t saved[block];
     double* end = at;
     for (std::size_t i = 0; i < n; ++i, end += stride) {
-      saved[i] = *end;
+      saved[i] = host::load_word(end);
       *end = element(end);
     }
     const Flags after = host::x87_status() & all_flags;  // after the stores, being a barrier
     if ((after & stop_flags) != 0) {
-      for (std::size_t i = 0; i < n; ++i) at[static_cast<std::ptrdiff_t>(i) * stride] = saved[i];
+      for (std::size_t i = 0; i < n; ++i)
+        host::store_word(at + static_cast<std::ptrdiff_t>(i) * stride, saved[i]);
       break;
     }
     at = end;
@@ -174,24 +184,34 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
   return k;
 }
 
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, double divisor) {
+// The operand as a double, once it is known not to be a signalling NaN.
+double operand_value(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
+                       std::uint64_t divisor_bits) {
   if (count == 0) return 0;
-  if (signalling(divisor)) {
+  if (signalling(divisor_bits)) {
     raise_flags(invalid);
     return 0;
   }
+  double divisor = operand_value(divisor_bits);
   start_row(divisor);
   const X87 d = divisor;
   return row(x, stride, count, [&](const double* at) { return static_cast<double>(*at / d); });
 }
 
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
-                       double factor) {
+                       std::uint64_t factor_bits) {
   if (count == 0) return 0;
-  if (signalling(factor)) {
+  if (signalling(factor_bits)) {
     raise_flags(invalid);
     return 0;
   }
+  double factor = operand_value(factor_bits);
   start_row(factor);
   const X87 f = factor;
   return row(x, stride, count, [&](const double* at) {
@@ -203,8 +223,10 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
 }  // namespace
 
 const Operations coprocessor_operations = {
-    add,         subtract,   multiply,   divide,    compare,    from_double, from_single,
-    from_int16,  from_int64, to_double,  to_single, to_int16,   divide_row,  reduce_row,
+#define MTXSOLVE_FP_X87_ENTRY(name, result, parameters, arguments) name,
+    MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_X87_ENTRY)
+#undef MTXSOLVE_FP_X87_ENTRY
+    divide_row, reduce_row,
 };
 
 }  // namespace fp::detail

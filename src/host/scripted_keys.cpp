@@ -1,7 +1,6 @@
 #include "host/scripted_keys.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "assertion/assertion.h"
 
 namespace host {
 
@@ -10,10 +9,7 @@ void ScriptedKeys::type(const char* text) {
 }
 
 std::uint16_t ScriptedKeys::read() {
-  if (queue_.empty()) {
-    std::fputs("ScriptedKeys: read with no key left in the script\n", stderr);
-    std::abort();
-  }
+  MTX_ASSERT(!queue_.empty() && "ScriptedKeys: read with no key left in the script");
   const std::uint16_t word = queue_.front();
   queue_.pop_front();
   return word;

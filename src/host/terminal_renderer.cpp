@@ -1,11 +1,11 @@
 #include "host/terminal_renderer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "assertion/assertion.h"
 #include "host/cp437.h"
 
 namespace host {
@@ -85,7 +85,7 @@ void TerminalRenderer::resize(TerminalSize size) {
 void TerminalRenderer::bell() { sink_.write("\a", 1); }
 
 void TerminalRenderer::put(const char* text, std::size_t count) {
-  assert(frame_size_ + count <= frame_capacity_);
+  MTX_ASSERT(frame_size_ + count <= frame_capacity_);
   std::memcpy(frame_.get() + frame_size_, text, count);
   frame_size_ += count;
 }

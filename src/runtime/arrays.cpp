@@ -1,19 +1,21 @@
 #include "runtime/arrays.h"
 
-#include <cassert>
 #include <cstring>
 
-#include "runtime/errors.h"
+#include "assertion/assertion.h"
+#include "errors/run_error.h"
 
 namespace runtime {
 
 namespace {
+namespace code = errors::code;
+using errors::raise_error;
 constexpr std::uint32_t paragraph = 16;
 }
 
 void dimension_array(ArrayRecord& array, bool far, std::uint16_t element_size,
                      std::initializer_list<Bounds> bounds) {
-  assert(bounds.size() >= 1 && bounds.size() <= max_dimensions && element_size >= 1);
+  MTX_ASSERT(bounds.size() >= 1 && bounds.size() <= max_dimensions && element_size >= 1);
   if (array.storage) raise_error(code::duplicate_definition);
 
   array.dimension_count = static_cast<std::uint8_t>(bounds.size());

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "fp/extended.h"
 #include "runtime/console_device.h"
-#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -65,17 +65,19 @@ void start_up(console::Console& con, const char* const* environment, ScreenTakeo
   fp::clear_flags();
 }
 
-void end_program(console::Console& con) {
-  process_state().pending_error = 0;
-  exit_sequence(con, exit_normal);
+ProgramEnd end_program(Run& run) {
+  run.pending_error = 0;
+  return exit_sequence(run, exit_normal);
 }
 
-void exit_sequence(console::Console& con, int exit_code, int signal) {
-  const std::uint16_t pending = process_state().pending_error;
-  if (message_class(pending) != startup_class) {
-    if (pending != 0 && message_class(pending) != fatal_class && both_handles_are_console(con)) {
+ProgramEnd exit_sequence(Run& run, int exit_code, int signal) {
+  console::Console& con = run.con;
+  const std::uint16_t pending = run.pending_error;
+  if (errors::message_class(pending) != errors::startup_class) {
+    if (pending != 0 && errors::message_class(pending) != errors::fatal_class &&
+        both_handles_are_console(con)) {
       write_device_line_end(con);
-      write_device_lines(con, message_text(code::hit_any_key));
+      write_device_lines(con, errors::message_text(errors::code::hit_any_key));
       con.video.present();
       std::this_thread::sleep_for(key_wait_pause);
       con.keys.discard();
@@ -84,7 +86,7 @@ void exit_sequence(console::Console& con, int exit_code, int signal) {
     }
     console::console_exit(con);
   }
-  throw ProgramEnd{exit_code, signal};
+  return {exit_code, signal};
 }
 
 }  // namespace runtime

@@ -1,19 +1,13 @@
 // Start-up, the exit sequence and the endings of the process.
 #pragma once
 
+#include "runtime/run.h"
+
 namespace console {
 struct Console;
 }
 
 namespace runtime {
-
-// Thrown by the exit sequence once everything taken over is put back; the program's entry
-// point catches it and ends the process with the exit code, or, when signal is not 0, with
-// that signal (a closed pipe ends as by SIGPIPE).
-struct ProgramEnd {
-  int exit_code;
-  int signal = 0;
-};
 
 // The host's part of taking over the screen and the keyboard: the terminal's modes and
 // signal handling. Start-up calls it once, just before the console adopts the screen;
@@ -43,14 +37,14 @@ class ScreenTakeover {
 // Start-up has no failing step on this host.
 void start_up(console::Console& con, const char* const* environment, ScreenTakeover* takeover);
 
-// The solver's end statement: no error pending, exit code 0. Does not return.
-[[noreturn]] void end_program(console::Console& con);
+// The solver's end statement: no error pending, exit code 0.
+ProgramEnd end_program(Run& run);
 
 // The exit sequence shared by every ending. Unless a start-up error is pending: when an error
 // or break is pending (not a fatal error) and both standard handles are the console, CR LF,
 // "Hit any key to return to system", a short pause, typed-ahead keys discarded, one key
-// awaited without echo, CR LF; then the screen restored (console_exit). Then ProgramEnd is
-// thrown with the exit code and the signal to end with (0: none).
-[[noreturn]] void exit_sequence(console::Console& con, int exit_code, int signal = 0);
+// awaited without echo, CR LF; then the screen restored (console_exit). Gives back the exit
+// code and the signal to end with (0: none).
+ProgramEnd exit_sequence(Run& run, int exit_code, int signal = 0);
 
 }  // namespace runtime

@@ -1,11 +1,11 @@
 #include "solver/matrix.h"
 
 #include <bit>
-#include <cassert>
 #include <cstring>
 
+#include "assertion/assertion.h"
 #include "fp/extended.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
 
 namespace solver {
 
@@ -18,7 +18,7 @@ const double* elements(const Matrix& a) {
 
 // Element (i, j) with the first index varying fastest (both lower bounds are 0).
 std::size_t index(const Matrix& a, int i, int j) {
-  assert(i >= 0 && i <= a.n && j >= 0 && j <= a.n + 1);
+  MTX_ASSERT(i >= 0 && i <= a.n && j >= 0 && j <= a.n + 1);
   return static_cast<std::size_t>(j) * a.array.dimensions[0].count + static_cast<std::size_t>(i);
 }
 
@@ -26,11 +26,11 @@ std::size_t index(const Matrix& a, int i, int j) {
 // an unmasked exception: that exception raises, with the wait's own site as the point of
 // failure. Masked flags (underflow, inexact) never raise: they are not looked at unless the
 // row stopped, and then the table takes the unmasked one.
-void wait(std::size_t done, std::size_t count, std::uint16_t site) {
+void wait(std::uint16_t& call_site, std::size_t done, std::size_t count, std::uint16_t site) {
   if (done == count) return;
   const fp::Flags raised = fp::flags();
   fp::clear_flags();
-  runtime::set_call_site(site);
+  call_site = site;
   runtime::check_fp_exceptions(raised);
 }
 
@@ -54,7 +54,7 @@ int diagonal_check(const Matrix& a) {
   return 0;
 }
 
-void eliminate(Matrix& a) {
+void eliminate(Matrix& a, std::uint16_t& call_site) {
   const int n = a.n;
   const auto count = static_cast<std::size_t>(a.column_count);  // columns 1..n+1
   const std::size_t stride = a.array.dimensions[0].count;
@@ -62,14 +62,17 @@ void eliminate(Matrix& a) {
   double* base = elements(a);
   fp::clear_flags();
   for (int p = 1; p <= n; ++p) {
+    // The pivot value and the row factor: the row operations copy them before the row
+    // changes.
     double* pivot_row = base + p;  // A(p, j) at pivot_row[j * stride]
-    const double pivot = pivot_row[stride * static_cast<std::size_t>(p)];
-    wait(fp::divide_row(pivot_row + stride, step, count, pivot), count, divide_wait_site);
+    const double& pivot = pivot_row[stride * static_cast<std::size_t>(p)];
+    wait(call_site, fp::divide_row(pivot_row + stride, step, count, pivot), count,
+         divide_wait_site);
     for (int r = 1; r <= n; ++r) {
       if (r == p) continue;
       double* row = base + r;
-      const double factor = row[stride * static_cast<std::size_t>(p)];
-      wait(fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
+      const double& factor = row[stride * static_cast<std::size_t>(p)];
+      wait(call_site, fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
            update_wait_site);
     }
   }
@@ -77,7 +80,7 @@ void eliminate(Matrix& a) {
 }
 
 double unknown(const Matrix& a, int i) {
-  assert(i >= 1 && i <= a.n);
+  MTX_ASSERT(i >= 1 && i <= a.n);
   return element(a, i, a.n + 1);
 }
 

@@ -44,8 +44,9 @@ int diagonal_check(const Matrix& a);
 
 // Gauss-Jordan without pivot search or row exchanges, in place: for p = 1..n the pivot row is
 // divided by a copy of A(p, p) over every column 1..n+1, then every other row r has A(p, j)
-// times a copy of A(r, p) subtracted over every column. Raises as described above.
-void eliminate(Matrix& a);
+// times a copy of A(r, p) subtracted over every column. Raises as described above, with
+// call_site (the run's, runtime::Run) set to the site of the wait that raised.
+void eliminate(Matrix& a, std::uint16_t& call_site);
 
 // The unknown Xi = A(i, n + 1); 1 <= i <= n.
 double unknown(const Matrix& a, int i);

@@ -12,8 +12,8 @@
 #include "console/print.h"
 #include "console/screen.h"
 #include "fp/extended.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "solver/matrix.h"
 
 namespace solver {
@@ -56,13 +56,14 @@ void newline(Console& con) { console::print_string_item(con, "", Separator::line
 // To column 15: the empty string item with a comma.
 void indent(Console& con) { console::print_string_item(con, "", Separator::comma); }
 
-void screen_set_up(Console& con) {
-  runtime::set_call_site(call_site::select_text_mode);
+void screen_set_up(runtime::Run& run) {
+  Console& con = run.con;
+  run.call_site = call_site::select_text_mode;
   console::select_text_mode(con, 0);
-  runtime::set_call_site(call_site::set_colours);
+  run.call_site = call_site::set_colours;
   console::set_colours(con, 15, 1, 0);
   console::clear_screen(con);
-  runtime::set_call_site(call_site::set_width);
+  run.call_site = call_site::set_width;
   console::set_width(con, 80);
 }
 
@@ -82,10 +83,10 @@ void enter(Console& con, const console::EntryTarget& target) {
   console::entry_statement(con, "", console::EntryOptions{}, std::span(&target, 1));
 }
 
-std::int16_t entry_of_n(Console& con) {
+std::int16_t entry_of_n(runtime::Run& run) {
   std::int16_t n = 0;
-  runtime::set_call_site(call_site::entry_of_n);
-  enter(con, console::EntryTarget{console::TargetType::integer, &n, nullptr});
+  run.call_site = call_site::entry_of_n;
+  enter(run.con, console::EntryTarget{console::TargetType::integer, &n, nullptr});
   return n;
 }
 
@@ -117,8 +118,9 @@ std::int16_t row_index(float row) {
   return waited([&] { return fp::to_int16(fp::from_single(row)); });
 }
 
-void entry_of_coefficients(Console& con, Matrix& a) {
-  runtime::set_call_site(call_site::row_counter);
+void entry_of_coefficients(runtime::Run& run, Matrix& a) {
+  Console& con = run.con;
+  run.call_site = call_site::row_counter;
   const float limit = single_of(a.n);
   for (float row = single_of(1); row_within(row, limit); row = next_row(row)) {
     const std::int16_t i = row_index(row);
@@ -129,11 +131,11 @@ void entry_of_coefficients(Console& con, Matrix& a) {
       console::print_number_item(con, j, Separator::semicolon);
       console::print_string_item(con, equals, Separator::semicolon);
       double value = 0;
-      runtime::set_call_site(call_site::entry_of_coefficient);
+      run.call_site = call_site::entry_of_coefficient;
       enter(con, console::EntryTarget{console::TargetType::real, nullptr, &value});
       store(a, i, j, value);
     }
-    runtime::set_call_site(call_site::row_counter);
+    run.call_site = call_site::row_counter;
   }
 }
 
@@ -169,42 +171,43 @@ void closing(Console& con) {
   newline(con);
 }
 
-// Polls until a key text is there. Neither clears earlier keys nor looks at the key.
-void key_wait(Console& con) {
-  runtime::set_call_site(call_site::key_wait);
+// Polls until a key text is there or redirected input has ended. Neither clears earlier keys
+// nor looks at the key.
+void key_wait(runtime::Run& run) {
+  run.call_site = call_site::key_wait;
   console::KeyText key{};
   do {
-    key = console::key_poll(con);
-  } while (key.length == 0);
+    key = console::key_poll(run.con);
+  } while (key.length == 0 && !key.end_of_input);
 }
 
 }  // namespace
 
-void run_sequence(Console& con) {
-  screen_set_up(con);
+void run_sequence(runtime::Run& run) {
+  Console& con = run.con;
+  screen_set_up(run);
   title_and_explanation(con);
-  const std::int16_t n = entry_of_n(con);
+  const std::int16_t n = entry_of_n(run);
 
   // The matrix lives until the program ends: no path leaves this frame but an ending.
   Matrix a;
-  runtime::set_call_site(call_site::dimension_array);
+  run.call_site = call_site::dimension_array;
   create_matrix(a, n);
 
-  runtime::set_call_site(call_site::set_print_window);
+  run.call_site = call_site::set_print_window;
   console::set_print_window(con, entry_row, entry_row);
-  entry_of_coefficients(con, a);
+  entry_of_coefficients(run, a);
 
   console::reset_print_window(con);
   console::clear_screen(con);
   if (const int k = diagonal_check(a); k != 0) {
     zero_diagonal_message(con, static_cast<std::int16_t>(k));
   } else {
-    eliminate(a);
+    eliminate(a, run.call_site);
     result_lines(con, a);
   }
   closing(con);
-  key_wait(con);
-  runtime::end_program(con);
+  key_wait(run);
 }
 
 }  // namespace solver

@@ -3,21 +3,21 @@
 //
 // It prints the title and the explanation, reads N, creates the augmented matrix, reads every
 // coefficient in the one-row print window on row 23, clears the screen, and prints either the
-// zero-diagonal message or the unknowns X1 ... XN, then the closing prompt, waits for a key
-// and ends through end_program.
+// zero-diagonal message or the unknowns X1 ... XN, then the closing prompt, and waits for a
+// key.
 //
-// Expects: start-up has run (the console has adopted the screen). Never returns: the normal
-// end, and the end of redirected input at the key wait, throw runtime::ProgramEnd through
-// end_program; a failure (the limits on N, the end of redirected input during an entry, a
-// fault in the elimination) throws runtime::RunError with the offset of the call site that
-// was current as its point of failure, for the program's top level to report; a user break
-// during an entry ends the program from inside the entry statement.
+// Expects: start-up has run (the console has adopted the screen). Returns at its end
+// statement, after the key or at the end of redirected input during the key wait: the
+// caller then runs end_program (runtime::run_program does). A failure (the limits on N, the
+// end of redirected input during an entry, a fault in the elimination) throws
+// errors::RunError, the run's call site left at its point of failure, and a user break
+// during an entry throws console::UserBreak, for the program's top level to end the run.
 #pragma once
 
 #include <cstdint>
 
-namespace console {
-struct Console;
+namespace runtime {
+struct Run;
 }
 
 namespace solver {
@@ -37,6 +37,6 @@ inline constexpr std::uint16_t entry_of_coefficient = 0x01D4;
 inline constexpr std::uint16_t key_wait = 0x0341;
 }  // namespace call_site
 
-[[noreturn]] void run_sequence(console::Console& con);
+void run_sequence(runtime::Run& run);
 
 }  // namespace solver

@@ -6,7 +6,7 @@
 
 #include "console/display.h"
 #include "console/screen.h"
-#include "runtime/errors.h"
+#include "errors/run_error.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "console/screen_fixture.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "errors/run_error.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ std::vector<Row> character_keys() {
 }
 
 struct KeyboardTest : ::testing::Test {
-  screen_test::ConsoleHost host;
+  test::ConsoleHost host;
   console::Console& con() { return host.con; }
 };
 
@@ -226,12 +225,9 @@ TEST_F(KeyboardTest, RedirectedKeyPollReadsBytesThenEndsTheProgram) {
     EXPECT_EQ(text.bytes[0], expected);
   }
   EXPECT_EQ(host.keys.pending(), 1u);
-  try {
-    console::key_poll(con());
-    ADD_FAILURE() << "the key poll returned at the end of input";
-  } catch (const runtime::ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-  }
+  const console::KeyText end = console::key_poll(con());
+  EXPECT_TRUE(end.end_of_input);
+  EXPECT_EQ(end.length, 0);
 }
 
 TEST_F(KeyboardTest, RedirectedKeyPollReadErrorIsADeviceError) {
@@ -240,8 +236,8 @@ TEST_F(KeyboardTest, RedirectedKeyPollReadErrorIsADeviceError) {
   try {
     console::key_poll(con());
     ADD_FAILURE() << "the key poll returned after a failing read";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::device_io_error);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::device_io_error);
   }
 }
 

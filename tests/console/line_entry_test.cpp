@@ -11,9 +11,10 @@
 #include "console/line_entry.h"
 #include "console/print.h"
 #include "console/screen.h"
+#include "errors/run_error.h"
 #include "fp/random_draw.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -333,7 +334,7 @@ TEST_F(EntryStatementTest, NothingIsStoredBeforeTheWholeLineConverts) {
   };
   make_redirected_host(false, true);
   set_input("5,1E999\r6\r");
-  EXPECT_THROW(console::entry_statement(con(), "", {}, targets), runtime::RunError);
+  EXPECT_THROW(console::entry_statement(con(), "", {}, targets), errors::RunError);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(second, -1);
   EXPECT_TRUE(screen_is({.rows = {"? 5,1E999", "", "Overflow", "Redo from start", "? 6", "",
@@ -360,7 +361,7 @@ TEST_F(EntryStatementTest, ALineHoldsAtMostOneValueMoreThanItsCommas) {
       console::entry_statement(con(), "", {}, targets);
       EXPECT_EQ(values, std::vector<std::int16_t>(count, 0));
     } else {
-      EXPECT_THROW(console::entry_statement(con(), "", {}, targets), runtime::RunError);
+      EXPECT_THROW(console::entry_statement(con(), "", {}, targets), errors::RunError);
       EXPECT_EQ(values, std::vector<std::int16_t>(count, -1));
       EXPECT_NE(output().find("Redo from start"), std::string::npos);
     }
@@ -427,7 +428,7 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), length), expected);
     }
     // Nothing more: an LF after the last CR is no further line.
-    EXPECT_THROW(console::edit_line(con(), buffer), runtime::RunError);
+    EXPECT_THROW(console::edit_line(con(), buffer), errors::RunError);
     EXPECT_EQ(host().handles.input_offset, c.input.size());
   }
 }
@@ -476,7 +477,7 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
                                          : console::edit_line(con(), buffer);
           r.lines.emplace_back(reinterpret_cast<const char*>(buffer), length);
         }
-      } catch (const runtime::RunError& error) {
+      } catch (const errors::RunError& error) {
         r.error = error.code;
       }
       r.bells = bells();
@@ -486,8 +487,8 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
     EXPECT_EQ(runs[0].lines, runs[1].lines);
     for (const std::string& line : runs[0].lines)  // all of them are commands
       EXPECT_EQ(line.find_first_of("\t\n\x0b\x0c\r"), std::string::npos);
-    EXPECT_EQ(runs[0].error, runtime::code::input_past_end);
-    EXPECT_EQ(runs[1].error, runtime::code::input_past_end);
+    EXPECT_EQ(runs[0].error, errors::code::input_past_end);
+    EXPECT_EQ(runs[1].error, errors::code::input_past_end);
     EXPECT_EQ(runs[0].bells, runs[1].bells);
     EXPECT_EQ(runs[0].output, runs[1].output);
     EXPECT_EQ(runs[0].redraws, runs[1].redraws);
@@ -514,8 +515,8 @@ TEST_F(EntryStatementTest, EndOfRedirectedInputRaisesInputPastEnd) {
   try {
     enter_integer({});
     FAIL() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::input_past_end);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::input_past_end);
   }
   EXPECT_EQ(n, -1);
   EXPECT_FALSE(screen().line_entry_in_progress);
@@ -530,8 +531,8 @@ TEST_F(LineEntryTest, ReadErrorOnRedirectedInputIsADeviceError) {
   try {
     console::edit_line(con(), buffer);
     FAIL() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::device_io_error);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::device_io_error);
   }
   EXPECT_FALSE(screen().line_entry_in_progress);
 }
@@ -598,13 +599,11 @@ class NotingKeys final : public host::KeySource {
   std::deque<std::uint16_t> queue_;
 };
 
-struct NotingHost {
-  NotingHost() { console::console_start(con); }
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  NotingKeys keys{video};
-  host::MemoryHandles handles{video, true, true};
-  console::Console con{video, keys, handles};
+// The headless host with the noting keys, its console started.
+struct NotingHost : test::HeadlessHost<NotingKeys> {
+  explicit NotingHost(test::HostOptions options = {}) : HeadlessHost(options) {
+    console::console_start(con);
+  }
 };
 
 // Overwrite mode shows the normal shape, insert mode the insert shape; the monochrome 25-row
@@ -666,10 +665,10 @@ TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
     try {
       console::edit_line(h.con, line);
       ADD_FAILURE() << "the editor returned";
-    } catch (const runtime::ProgramEnd& end) {
-      EXPECT_EQ(end.exit_code, 0);
+    } catch (const console::UserBreak&) {
+      runtime::Run run(h.con);
+      EXPECT_EQ(runtime::user_break(run).exit_code, 0);
     }
-    runtime::process_state().pending_error = 0;
     EXPECT_FALSE(h.con.screen.line_entry_in_progress);
     EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = c.rows}));
   }
@@ -678,21 +677,18 @@ TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
 // With standard output redirected the typing is echoed on the screen; at the break the
 // output's state is back, so "*Break*" goes to the output and no key is awaited.
 TEST(LineEditorBreakTest, BreakWithRedirectedOutputWritesBreakToTheOutput) {
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  NotingKeys keys{video};
-  host::MemoryHandles handles{video, true, false};
-  console::Console con{video, keys, handles};
-  console::console_start(con);
+  NotingHost h({.output_console = false});
+  NotingKeys& keys = h.keys;
   for (const char c : std::string("12")) keys.push(static_cast<std::uint8_t>(c));
   keys.push(ctrl_c);
   std::uint8_t line[console::line_limit + 1];
-  EXPECT_THROW(console::edit_line(con, line), runtime::ProgramEnd);
-  runtime::process_state().pending_error = 0;
-  EXPECT_EQ(handles.output, "*Break*");
-  EXPECT_FALSE(con.screen.output_is_console);
+  EXPECT_THROW(console::edit_line(h.con, line), console::UserBreak);
+  runtime::Run run(h.con);
+  runtime::user_break(run);
+  EXPECT_EQ(h.handles.output, "*Break*");
+  EXPECT_FALSE(h.con.screen.output_is_console);
   EXPECT_EQ(keys.shapes.size(), 3u);  // no key awaited after the break
-  EXPECT_TRUE(screen_test::screen_matches(video, {.rows = {"12"}}));
+  EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = {"12"}}));
 }
 
 }  // namespace

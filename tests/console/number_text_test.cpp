@@ -132,14 +132,15 @@ const TextCase worked_examples[] = {
 };
 
 std::string text_of(const TextCase& c) {
+  console::NumberTextArea area;
   return std::visit(
-      [](auto v) -> std::string {
+      [&](auto v) -> std::string {
         if constexpr (std::is_same_v<decltype(v), std::int16_t>)
-          return std::string(console::integer_text(v));
+          return std::string(console::integer_text(area, v));
         else if constexpr (std::is_same_v<decltype(v), float>)
-          return std::string(console::single_text(v));
+          return std::string(console::single_text(area, v));
         else
-          return std::string(console::double_text(v));
+          return std::string(console::double_text(area, v));
       },
       c.value);
 }
@@ -153,26 +154,28 @@ TEST(NumberTextTest, WorkedExamplesOnEachEngine) {
 }
 
 TEST(NumberTextTest, ConversionsLeaveTheCallersFlags) {
+  console::NumberTextArea area;
   for (fp::Engine engine : exact::engines) {
     if (!select(engine)) continue;
     SCOPED_TRACE(exact::engine_name(engine));
     fp::clear_flags();
-    console::double_text(1.0 / 3.0);
-    console::single_text(0.1f);
+    console::double_text(area, 1.0 / 3.0);
+    console::single_text(area, 0.1f);
     EXPECT_EQ(fp::flags(), 0u);
     // A flag the caller has pending stays pending.
     fp::divide(fp::from_int16(1), fp::from_int16(0));
     ASSERT_NE(fp::flags() & fp::division_by_zero, 0u);
-    console::double_text(1.0 / 3.0);
+    console::double_text(area, 1.0 / 3.0);
     EXPECT_NE(fp::flags() & fp::division_by_zero, 0u);
     fp::clear_flags();
   }
 }
 
 TEST(NumberTextTest, IntegerTextIsTheSignPositionAndTheDecimalDigits) {
+  console::NumberTextArea area;
   for (int v = -32768; v <= 32767; ++v) {
     const std::string expected = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v);
-    ASSERT_EQ(console::integer_text(static_cast<std::int16_t>(v)), expected);
+    ASSERT_EQ(console::integer_text(area, static_cast<std::int16_t>(v)), expected);
   }
 }
 
@@ -180,6 +183,7 @@ TEST(NumberTextTest, IntegerTextIsTheSignPositionAndTheDecimalDigits) {
 // conversion of their digits, and the singles around them (fractions, larger whole numbers,
 // zero, tiny values) still take the conversion.
 TEST(NumberTextTest, WholeSinglesMatchTheConversionOfTheirDigits) {
+  console::NumberTextArea area;
   std::vector<float> values;
   for (int k = 0; k <= 100000; ++k) values.push_back(static_cast<float>(k));
   for (int k = 100000; k <= 10000100; k += 997) values.push_back(static_cast<float>(k));
@@ -196,8 +200,8 @@ TEST(NumberTextTest, WholeSinglesMatchTheConversionOfTheirDigits) {
     if (!select(engine)) continue;
     SCOPED_TRACE(exact::engine_name(engine));
     for (const float v : values) {
-      const std::string reference(console::detail::single_text_by_digits(v));
-      const std::string_view text = console::single_text(v);
+      const std::string reference(console::detail::single_text_by_digits(area, v));
+      const std::string_view text = console::single_text(area, v);
       ASSERT_EQ(text, reference) << std::hexfloat << v;
       ASSERT_EQ(text.data()[text.size()], ' ');
     }
@@ -206,15 +210,16 @@ TEST(NumberTextTest, WholeSinglesMatchTheConversionOfTheirDigits) {
 
 // A print item takes the text with the blank that follows it in the text area.
 TEST(NumberTextTest, TextIsFollowedByABlank) {
+  console::NumberTextArea area;
   for (const TextCase& c : worked_examples) {
     std::string_view text = std::visit(
-        [](auto v) {
+        [&](auto v) {
           if constexpr (std::is_same_v<decltype(v), std::int16_t>)
-            return console::integer_text(v);
+            return console::integer_text(area, v);
           else if constexpr (std::is_same_v<decltype(v), float>)
-            return console::single_text(v);
+            return console::single_text(area, v);
           else
-            return console::double_text(v);
+            return console::double_text(area, v);
         },
         c.value);
     EXPECT_EQ(text.data()[text.size()], ' ') << c.text;
@@ -290,6 +295,7 @@ bool exact_bias_rule_holds(double v, std::uint64_t k, int point, bool& near_boun
 }
 
 TEST(NumberTextTest, DoubleDigitsAreTheExactValueRoundedByTheBias) {
+  console::NumberTextArea area;
   std::mt19937_64 random(20240611);
   std::vector<double> values;
   for (int i = 0; i < 4000; ++i) {
@@ -321,7 +327,7 @@ TEST(NumberTextTest, DoubleDigitsAreTheExactValueRoundedByTheBias) {
     SCOPED_TRACE(exact::engine_name(engine));
     int near_bound_cases = 0;
     for (double v : values) {
-      const console::DecimalDigits d = console::decimal_digits(v);
+      const console::DecimalDigits d = console::decimal_digits(area, v);
       SCOPED_TRACE(::testing::Message() << std::hexfloat << v << " gave " << d.digits << " P "
                                         << d.point);
       ASSERT_GE(d.digits.size(), 1u);
@@ -338,7 +344,7 @@ TEST(NumberTextTest, DoubleDigitsAreTheExactValueRoundedByTheBias) {
         EXPECT_TRUE(near_bound) << "digits off by more than the rounding of the scaling";
         ++near_bound_cases;
       }
-      EXPECT_LE(console::double_text(v).size(), 23u);
+      EXPECT_LE(console::double_text(area, v).size(), 23u);
     }
     // The rounded products move the result only right at a rounding boundary.
     EXPECT_LT(near_bound_cases, static_cast<int>(values.size()) / 100);

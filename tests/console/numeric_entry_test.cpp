@@ -11,15 +11,15 @@
 #include <string>
 
 #include "console/power_table.h"
+#include "errors/run_error.h"
 #include "exact_arithmetic.h"
 #include "fp/extended.h"
-#include "runtime/errors.h"
 
 namespace {
 
 using console::TargetType;
 using exact::Binary;
-namespace code = runtime::code;
+namespace code = errors::code;
 
 bool select(fp::Engine engine) {
   if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) return false;
@@ -37,7 +37,7 @@ struct Outcome {
 Outcome scan(const char* line, TargetType target) {
   try {
     return {console::scan_value(bytes(line), 0, target), 0};
-  } catch (const runtime::RunError& e) {
+  } catch (const errors::RunError& e) {
     return {std::nullopt, e.code};
   }
 }

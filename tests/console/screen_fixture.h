@@ -1,5 +1,4 @@
-// A console on the in-memory host (Video + NullPresenter + MemoryHandles + ScriptedKeys) and
-// golden-screen helpers for tests.
+// A console on the headless host (console_host.h) and golden-screen helpers for tests.
 //
 //   class MyTest : public screen_test::ScreenFixture {};
 //   TEST_F(MyTest, Something) {
@@ -28,17 +27,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "host/memory_handles.h"
-#include "host/scripted_keys.h"
+#include "console/console_host.h"
+#include "errors/run_error.h"
 #include "host/video.h"
-#include "runtime/errors.h"
 
 namespace screen_test {
-
-struct HostOptions {
-  bool input_console = true;
-  bool output_console = true;
-};
 
 // Expects the call to raise "Illegal function call" and nothing else.
 template <typename F>
@@ -46,24 +39,13 @@ void expect_illegal_function_call(F&& call) {
   try {
     call();
     ADD_FAILURE() << "no error raised";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::code::illegal_function_call);
+  } catch (const errors::RunError& error) {
+    EXPECT_EQ(error.code, errors::code::illegal_function_call);
   }
 }
 
-// The in-memory host with its console. Not movable: the console refers to the devices.
-struct ConsoleHost {
-  explicit ConsoleHost(HostOptions options = {})
-      : handles(video, options.input_console, options.output_console) {}
-  ConsoleHost(const ConsoleHost&) = delete;
-  ConsoleHost& operator=(const ConsoleHost&) = delete;
-
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  host::ScriptedKeys keys;
-  host::MemoryHandles handles;
-  console::Console con{video, keys, handles};
-};
+using test::ConsoleHost;
+using test::HostOptions;
 
 struct ExpectedScreen {
   std::uint8_t attribute = 0x07;                           // every cell not in the plane

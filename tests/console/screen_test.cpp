@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "errors/run_error.h"
 #include "fp/random_draw.h"
-#include "runtime/errors.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -52,6 +52,19 @@ TEST_F(ScreenTest, ColoursAndClearPaintEveryCellBlue) {
   EXPECT_TRUE(screen_is({.attribute = blue}));
   EXPECT_EQ(position(), std::make_pair(1, 1));
   EXPECT_EQ(screen().window_bottom, 24);
+}
+
+// The print position query counts column and row from 0, where the console's state counts
+// from 1; the owed wrap stands at column 80 of the row it owes.
+TEST_F(ScreenTest, PrintPositionCountsColumnAndRowFromZero) {
+  blue_screen();
+  put_text("ab\rxyz");
+  const console::PrintPosition at = console::print_position(con());
+  EXPECT_EQ(std::make_pair(at.row, at.column), std::make_pair(1, 3));
+  EXPECT_EQ(position(), std::make_pair(2, 4));
+  put_text(std::string(77, 'x'));
+  const console::PrintPosition owed = console::print_position(con());
+  EXPECT_EQ(std::make_pair(owed.row, owed.column), std::make_pair(1, 80));
 }
 
 TEST_F(ScreenTest, EightyCharactersOweTheWrapToTheNextCharacter) {
@@ -239,7 +252,7 @@ TEST_F(ScreenTest, PutCharsGivesTheSameScreenAsCodeByCode) {
   // A text that crosses the right edge, holds a glyph code and a TAB, a line end and a bell.
   std::string text(75, 'a');
   text += "bcdefgh\x01ij\tk\rlm\an";
-  screen_test::ConsoleHost by_code;
+  test::ConsoleHost by_code;
   console::console_start(by_code.con);
   console::set_colours(by_code.con, 2, 7);
   for (char c : text) console::put_char(by_code.con, static_cast<std::uint8_t>(c));

@@ -9,12 +9,11 @@ Usage: test_terminal_demo.py <path of mtxsolve>; terminal_demo is looked for bes
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
-import time
 
-TIMEOUT = 10.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import Failure, Tmux, sgr_cells, wait_for  # noqa: E402
 
 # The glyphs of codes 0..31 and 127; the rest of code page 437 is Python's codec.
 LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
@@ -31,86 +30,18 @@ def glyph(code):
 EXPECTED_GLYPH_ROWS = ["|" + "".join(glyph(r * 32 + c) for c in range(32)) + "|" for r in range(8)]
 
 # Attribute samples on row 12: text, SGR foreground, background, blink.
-EXPECTED_COLOURS = [("BLUE", 97, 44, False), ("RED", 93, 41, False), ("GREY", 30, 47, False),
-                    ("BLINK", 97, 40, True), ("CYAN", 36, 40, False)]
+EXPECTED_COLOURS = [("BLUE", ("basic", 97), ("basic", 44), False),
+                    ("RED", ("basic", 93), ("basic", 41), False),
+                    ("GREY", ("basic", 30), ("basic", 47), False),
+                    ("BLINK", ("basic", 97), ("basic", 40), True),
+                    ("CYAN", ("basic", 36), ("basic", 40), False)]
 
 
-class Failure(Exception):
-    pass
+class DemoTmux(Tmux):
+    """The harness's tmux, its pane the demo's session."""
 
-
-class Tmux:
-    def __init__(self, name, env):
-        self.name = name
-        self.env = env
-
-    def run(self, *args, check=True):
-        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
-                                capture_output=True, env=self.env, timeout=TIMEOUT)
-        if check and result.returncode != 0:
-            raise Failure(f"tmux {' '.join(args)}: {result.stderr.decode(errors='replace')}")
-        return result.stdout.decode("utf-8", errors="replace")
-
-    def screen(self, escapes=False):
-        args = ["capture-pane", "-p", "-t", "demo"] + (["-e"] if escapes else [])
-        return self.run(*args).split("\n")
-
-    def value(self, fmt):
-        return self.run("display-message", "-p", "-t", "demo", fmt).strip()
-
-    def kill(self):
-        self.run("kill-server", check=False)
-
-
-def wait_for(what, predicate, describe):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)  # polling interval, not a wait for a state
-    raise Failure(f"timed out waiting for {what}; last state:\n{describe()}")
-
-
-def parse_sgr(screen):
-    """The rows of a capture-pane -e screen: each character with the colours it was drawn
-    in (tmux sends only changes, so the state runs on from row to row)."""
-    rows = [[]]
-    cells = rows[0]
-    fg, bg, blink = None, None, False
-    line = "\n".join(screen)
-    i = 0
-    while i < len(line):
-        if line[i] == "\n":
-            cells = []
-            rows.append(cells)
-            i += 1
-            continue
-        if line.startswith("\x1b[", i):
-            end = i + 2
-            while end < len(line) and not line[end].isalpha():
-                end += 1
-            if line[end] == "m":
-                for p in (line[i + 2:end] or "0").split(";"):
-                    v = int(p or 0)
-                    if v == 0:
-                        fg, bg, blink = None, None, False
-                    elif v == 5:
-                        blink = True
-                    elif v == 25:
-                        blink = False
-                    elif 30 <= v <= 37 or 90 <= v <= 97:
-                        fg = v
-                    elif v == 39:
-                        fg = None
-                    elif 40 <= v <= 47:
-                        bg = v
-                    elif v == 49:
-                        bg = None
-            i = end + 1
-            continue
-        cells.append((line[i], fg, bg, blink))
-        i += 1
-    return rows
+    def screen(self):
+        return self.capture("demo").split("\n")
 
 
 # A job-control parent for the stop test: runs the demo as the terminal's foreground process
@@ -146,7 +77,7 @@ class Case:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
         env["LANG"] = "C.UTF-8"
         env.pop("LC_ALL", None)
-        self.tmux = Tmux(f"mtx-term-{os.getpid()}-{name}", env)
+        self.tmux = DemoTmux(f"mtx-term-{os.getpid()}-{name}", env=env)
         self.name = name
         d = self.dir
         command = f"{demo} {d}/pid"
@@ -185,11 +116,11 @@ class Case:
         if self.file("before") != self.file("after"):
             raise Failure(f"{self.name}: stty -g before {self.file('before')!r}, "
                           f"after {self.file('after')!r}")
-        if self.tmux.value("#{cursor_flag}") != "1":
+        if self.tmux.value("demo", "#{cursor_flag}") != "1":
             raise Failure(f"{self.name}: cursor left hidden")
         # The demo's screen has text on the terminal's last row: the shell goes on at column 1
         # below it, the terminal scrolled by a line (and further by what the shell printed).
-        lines = self.tmux.run("capture-pane", "-p", "-S", "-3", "-t", "demo").split("\n")
+        lines = self.tmux.capture("demo", "-S", "-3").split("\n")
         top = next((i for i, line in enumerate(lines) if line.startswith("TERMINAL DEMO")), None)
         if top is None or top == len(lines) - 25 or not lines[top + 24].startswith("ROW25"):
             raise Failure(f"{self.name}: the last screen did not stay visible above the shell:\n"
@@ -211,19 +142,19 @@ def check_screen(case, rows):
         raise Failure(f"row 25: {lines[24]!r}")
     if rows == 24 and "ROW25" in "\n".join(lines):
         raise Failure("row 25 shown on a 24-row terminal")
-    coloured = parse_sgr(case.tmux.screen(escapes=True))
+    coloured = sgr_cells(case.tmux.capture("demo", escapes=True))
     cells = coloured[11]
     column = 0
     for text, fg, bg, blink in EXPECTED_COLOURS:
         column = "".join(c[0] for c in cells).index(text, column)
         for ch, got_fg, got_bg, got_blink in cells[column:column + len(text)]:
             if (got_fg, got_bg, got_blink) != (fg, bg, blink):
-                raise Failure(f"{text}: {ch} drawn in {got_fg};{got_bg} blink {got_blink}, "
-                              f"expected {fg};{bg} blink {blink}")
+                raise Failure(f"{text}: {ch} drawn in {got_fg} on {got_bg} blink {got_blink}, "
+                              f"expected {fg} on {bg} blink {blink}")
     for row in coloured[2:10]:
-        if any((fg, bg) != (37, 40) for _, fg, bg, _ in row[:34]):
+        if any((fg, bg) != (("basic", 37), ("basic", 40)) for _, fg, bg, _ in row[:34]):
             raise Failure(f"glyph row colours: {row[:34]}")
-    if case.tmux.value("#{cursor_flag}") != "0":
+    if case.tmux.value("demo", "#{cursor_flag}") != "0":
         raise Failure("the hidden cursor shape shows a cursor")
 
 
@@ -236,7 +167,7 @@ def ended_by_key(demo):
         case.wait_ended(0)
         if case.tmux.screen()[19].rstrip() != "KEY SEEN":
             raise Failure("the final screen was not presented")
-        cursor = (case.tmux.value("#{cursor_y}"), case.tmux.value("#{cursor_x}"))
+        cursor = (case.tmux.value("demo", "#{cursor_y}"), case.tmux.value("demo", "#{cursor_x}"))
         if cursor != ("24", "0"):
             raise Failure(f"cursor at row, column {cursor} after the end, expected the last "
                           "row, column 0 (0-based)")
@@ -278,9 +209,9 @@ def stop_and_continue(demo):
         if case.file("stopped") != case.file("before"):
             raise Failure(f"modes while stopped {case.file('stopped')!r}, "
                           f"found {case.file('before')!r}")
-        if case.tmux.value("#{cursor_flag}") != "1":
+        if case.tmux.value("demo", "#{cursor_flag}") != "1":
             raise Failure("cursor hidden while stopped")
-        tty = case.tmux.value("#{pane_tty}")
+        tty = case.tmux.value("demo", "#{pane_tty}")
         with open(tty, "w") as t:  # the pane is cleared while the demo is stopped
             t.write("\x1b[H\x1b[2J")
         wait_for("the cleared pane", lambda: not case.tmux.screen()[0], case.text)

@@ -16,9 +16,9 @@ import subprocess
 import sys
 import time
 
-from test_terminal_screens import (CLOSING, INDENT, POLL, TIMEOUT, TITLE_ROWS, TRANSCRIPTS,
-                                   Failure, Terminal, enter_all, main, results_screen, screen,
-                                   title_screen)
+from test_terminal_screens import (CLOSING, INDENT, TITLE_ROWS, TRANSCRIPTS, Terminal, enter_all,
+                                   main, results_screen, screen, title_screen)
+from tmux_harness import POLL, TIMEOUT, Failure, sgr_parameters
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HIT_ANY_KEY = "Hit any key to return to system"
@@ -187,9 +187,6 @@ def help_and_version(term):
     term.check_ending(s, "unknown argument")
 
 
-SGR = re.compile(rb"\x1b\[([0-9;]*)m")
-
-
 def no_color(term):
     s = term.start(env="NO_COLOR=1")
     term.go(s, record=True)
@@ -199,7 +196,7 @@ def no_color(term):
     term.type(s, "x")
     term.check_ending(s, "NO_COLOR")
     data = term.recorded(s)
-    parameters = {p for m in SGR.finditer(data) for p in m.group(1).split(b";")}
+    parameters = sgr_parameters(data)
     if not parameters <= {b"", b"0", b"1", b"22", b"5", b"25"} or b"1" not in parameters:
         raise Failure(f"NO_COLOR: SGR parameters {sorted(parameters)}; expected only reset, "
                       "bold and blink, bold used")

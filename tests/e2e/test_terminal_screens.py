@@ -11,17 +11,16 @@ come from capture-pane -e. The server is killed at the end.
 """
 
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from tmux_harness import POLL, TIMEOUT, Failure, Tmux, sgr_cells  # noqa: E402
+
 TRANSCRIPTS = os.path.join(HERE, "transcripts")
-TIMEOUT = 20.0  # seconds for any one expected state
-POLL = 0.05
 INDENT = " " * 14
 
 TITLE_ROWS = {
@@ -66,79 +65,23 @@ def identity_input(n):
     return values
 
 
-class Failure(Exception):
-    pass
-
-
-class Colours:
-    """Reads the SGR sequences of capture-pane -e into a colour per cell."""
-
-    SGR = re.compile(r"\x1b\[([0-9;]*)m")
-    BRIGHT_WHITE = {("basic", 97), ("256", 15), ("rgb", 255, 255, 255)}
-    BLUE = {("basic", 44), ("256", 4), ("rgb", 0, 0, 170)}
-
-    @classmethod
-    def cells(cls, text):
-        fg = bg = ("default",)
-        rows = []
-        for line in text.split("\n"):
-            row = []
-            pos = 0
-            for m in cls.SGR.finditer(line):
-                row += [(fg, bg)] * len(line[pos:m.start()])
-                fg, bg = cls.apply(m.group(1), fg, bg)
-                pos = m.end()
-            row += [(fg, bg)] * len(line[pos:])
-            rows.append(row)
-        return rows
-
-    @staticmethod
-    def apply(params, fg, bg):
-        codes = [int(p) if p else 0 for p in params.split(";")]
-        i = 0
-        while i < len(codes):
-            c = codes[i]
-            if c == 0:
-                fg = bg = ("default",)
-            elif c in (38, 48) and i + 1 < len(codes):
-                if codes[i + 1] == 5 and i + 2 < len(codes):
-                    colour, i = ("256", codes[i + 2]), i + 2
-                elif codes[i + 1] == 2 and i + 4 < len(codes):
-                    colour, i = ("rgb", *codes[i + 2:i + 5]), i + 4
-                else:
-                    colour = ("default",)
-                if c == 38:
-                    fg = colour
-                else:
-                    bg = colour
-            elif c == 39:
-                fg = ("default",)
-            elif c == 49:
-                bg = ("default",)
-            elif 30 <= c <= 37 or 90 <= c <= 97:
-                fg = ("basic", c)
-            elif 40 <= c <= 47 or 100 <= c <= 107:
-                bg = ("basic", c)
-            i += 1
-        return fg, bg
+# The program's colours as capture-pane -e gives them (tmux_harness.apply_sgr).
+BRIGHT_WHITE = {("basic", 97), ("256", 15), ("rgb", 255, 255, 255)}
+BLUE = {("basic", 44), ("256", 4), ("rgb", 0, 0, 170)}
 
 
 class Terminal:
     def __init__(self, program):
         self.program = os.path.abspath(program)
         self.workdir = tempfile.mkdtemp(prefix="mtxsolve-screens-")
-        self.socket = f"mtxsolve-screens-{os.getpid()}"
-        self.conf = os.path.join(self.workdir, "tmux.conf")
-        with open(self.conf, "w") as f:
+        conf = os.path.join(self.workdir, "tmux.conf")
+        with open(conf, "w") as f:
             f.write("set -g status off\nset -g remain-on-exit off\n")
+        self.server = Tmux(f"mtxsolve-screens-{os.getpid()}", conf)
         self.count = 0
 
     def tmux(self, *args):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if result.returncode != 0:
-            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
-        return result.stdout
+        return self.server.run(*args)
 
     def start(self, height=25, redirect="", files=None):
         """Starts the program in a new session, with redirections for it and files put into
@@ -180,7 +123,7 @@ exec sleep 3600
             time.sleep(POLL)
 
     def rows(self, name):
-        text = self.tmux("capture-pane", "-p", "-t", name)
+        text = self.server.capture(name)
         lines = text.split("\n")
         height = int(self.tmux("display", "-p", "-t", name, "#{pane_height}").strip())
         lines = (lines + [""] * height)[:height]
@@ -219,14 +162,14 @@ exec sleep 3600
     def check_colours(self, name, what):
         """Every cell of the screen bright white on blue."""
         height = int(self.tmux("display", "-p", "-t", name, "#{pane_height}").strip())
-        cells = Colours.cells(self.tmux("capture-pane", "-p", "-e", "-N", "-t", name))
+        cells = sgr_cells(self.server.capture(name, "-N", escapes=True))
         bad = []
         for r in range(height):
             row = cells[r] if r < len(cells) else []
             if len(row) < 80:
                 bad.append(f"row {r + 1}: columns {len(row) + 1}-80 never written (default colours)")
-            for c, (fg, bg) in enumerate(row[:80]):
-                if fg not in Colours.BRIGHT_WHITE or bg not in Colours.BLUE:
+            for c, (_, fg, bg, _) in enumerate(row[:80]):
+                if fg not in BRIGHT_WHITE or bg not in BLUE:
                     bad.append(f"row {r + 1} column {c + 1}: foreground {fg}, background {bg}")
                     break
         if bad:
@@ -271,8 +214,7 @@ exec sleep 3600
                           f"  after  {after.strip()}")
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        self.server.kill()
         shutil.rmtree(self.workdir, ignore_errors=True)
 
 

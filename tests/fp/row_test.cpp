@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -99,6 +100,15 @@ const char* engine_name(fp::Engine e) {
 }
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The bits of a double in memory, read as a word: a double copied by value may pass through
+// the x87 registers (on i686), which would quiet a signalling NaN.
+std::uint64_t word(const double& v) {
+  std::uint64_t w;
+  std::memcpy(&w, &v, sizeof w);
+  return w;
+}
+void put_word(double& v, std::uint64_t w) { std::memcpy(&v, &w, sizeof w); }
 
 // One drawn row: the storage (stride apart, with untouched elements between), the operand
 // of the whole row, and the flags left raised before the row is run.
@@ -199,7 +209,7 @@ Outcome element_wise(Op op, Row r) {
     }
     r.x[at(r, k)] = result;
   }
-  for (double v : r.x) o.x.push_back(bits(v));
+  for (const double& v : r.x) o.x.push_back(word(v));
   o.flags = total;
   return o;
 }
@@ -211,7 +221,7 @@ Outcome row_operation(Op op, Row r) {
   o.stop = op == Op::divide
                ? fp::divide_row(x, r.stride, r.count, r.operand)
                : fp::reduce_row(x, r.y.data() + r.first, r.stride, r.count, r.operand);
-  for (double v : r.x) o.x.push_back(bits(v));
+  for (const double& v : r.x) o.x.push_back(word(v));
   o.flags = fp::flags();
   return o;
 }
@@ -317,6 +327,49 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
     if (!both_endings) continue;
     EXPECT_GT(stopped, rows / 50) << engine_name(engine);
     EXPECT_LT(stopped, rows / 2) << engine_name(engine);
+  }
+  fp::select_engine(fp::Engine::coprocessor);
+}
+
+// A row operation moves the elements it does not store as words: a signalling NaN that the
+// row stops at, one after the stop and one between the strided elements keep their bits on
+// either engine (the coprocessor engine puts back the old values of a block that stopped),
+// and a signalling divisor or factor stops the row at element 0.
+TEST(RowOperations, SignallingNaNsKeepTheirBits) {
+  constexpr std::uint64_t signalling = 0x7FF0'0000'0000'0001u;
+  constexpr std::uint64_t signalling_negative = 0xFFF4'0000'0000'0000u;
+  for (const fp::Engine engine : engines()) {
+    fp::select_engine(engine);
+    for (const Op op : {Op::divide, Op::reduce}) {
+      SCOPED_TRACE(std::string(engine_name(engine)) + (op == Op::divide ? " divide" : " reduce"));
+      // Stride 2, three elements: x[0] 1.0, x[2] a NaN (the row stops there, invalid), x[4]
+      // a NaN after the stop, and x[1], x[3] NaNs between the elements.
+      double x[6], y[6];
+      const std::uint64_t x_words[6] = {bits(1.0),   signalling_negative, signalling,
+                                        signalling, signalling_negative, bits(2.0)};
+      for (int i = 0; i < 6; ++i) {
+        put_word(x[i], x_words[i]);
+        put_word(y[i], bits(0.5));
+      }
+      const double operand = 4.0;
+      fp::clear_flags();
+      const std::size_t stop = op == Op::divide ? fp::divide_row(x, 2, 3, operand)
+                                                : fp::reduce_row(x, y, 2, 3, operand);
+      EXPECT_EQ(stop, 1u);
+      EXPECT_EQ(fp::flags() & stop_flags, fp::invalid);
+      EXPECT_EQ(word(x[0]), bits(op == Op::divide ? 0.25 : -1.0));
+      for (int i = 1; i < 6; ++i) EXPECT_EQ(word(x[i]), x_words[i]) << i;
+
+      double operand_nan;
+      put_word(operand_nan, signalling);
+      put_word(x[0], bits(1.0));
+      fp::clear_flags();
+      const std::size_t none = op == Op::divide ? fp::divide_row(x, 1, 1, operand_nan)
+                                                : fp::reduce_row(x, y, 1, 1, operand_nan);
+      EXPECT_EQ(none, 0u);
+      EXPECT_EQ(fp::flags(), fp::invalid);
+      EXPECT_EQ(word(x[0]), bits(1.0));
+    }
   }
   fp::select_engine(fp::Engine::coprocessor);
 }

@@ -304,10 +304,23 @@ bool readable(int fd) {
   return ::poll(&p, 1, 0) == 1;
 }
 
-TEST(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
+// The key source on a pipe that stands for the terminal's input, with stand-in events.
+struct PipeKeys {
+  PipeKeys() : source(keys.read_end, events) {}
   test::Pipe keys;
   FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+  host::TerminalKeys source;
+};
+
+class TerminalKeysTest : public ::testing::Test {
+ protected:
+  PipeKeys pipe;
+  test::Pipe& keys = pipe.keys;
+  FakeEvents& events = pipe.events;
+  host::TerminalKeys& source = pipe.source;
+};
+
+TEST_F(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
   keys.send("ab\x1b[A");
   EXPECT_TRUE(source.check());
   EXPECT_TRUE(source.wait(-1));
@@ -318,10 +331,7 @@ TEST(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
   EXPECT_FALSE(source.check());
 }
 
-TEST(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+TEST_F(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
   events.on_block = [&](int) {
     EXPECT_FALSE(readable(keys.read_end));  // called only when nothing is waiting
     keys.send("x");
@@ -332,10 +342,7 @@ TEST(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
   EXPECT_EQ(events.calls, 2);
 }
 
-TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+TEST_F(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
   struct sigaction quiet {
   }, old{};
   quiet.sa_handler = [](int) {};
@@ -353,10 +360,7 @@ TEST(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
   EXPECT_FALSE(source.wait(0));
 }
 
-TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+TEST_F(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
   const auto start = std::chrono::steady_clock::now();
   keys.send("\x1b");
   EXPECT_FALSE(source.check());  // held: it may begin a sequence
@@ -367,23 +371,20 @@ TEST(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
   EXPECT_GE(events.calls, 1);
 }
 
-TEST(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events, /*escape_timeout=*/60'000);
+TEST_F(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
+  host::TerminalKeys slow(keys.read_end, events, /*escape_timeout=*/60'000);
   keys.send("\x1b");
-  EXPECT_FALSE(source.check());
+  EXPECT_FALSE(slow.check());
   keys.send("[1;");
-  EXPECT_FALSE(source.check());
+  EXPECT_FALSE(slow.check());
   keys.send("5D");
-  EXPECT_TRUE(source.check());
-  EXPECT_EQ(source.read(), 0x7300);
-  EXPECT_FALSE(source.check());
+  EXPECT_TRUE(slow.check());
+  EXPECT_EQ(slow.read(), 0x7300);
+  EXPECT_FALSE(slow.check());
 }
 
-TEST(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
-  test::Pipe keys, wake;
-  FakeEvents events;
+TEST_F(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
+  test::Pipe wake;
   events.wake = wake.read_end;
   events.on_block = [&](int call) {
     if (call == 1) wake.send("w");  // a resize arrives while blocked
@@ -393,15 +394,11 @@ TEST(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
       keys.send("k");
     }
   };
-  host::TerminalKeys source(keys.read_end, events);
   EXPECT_EQ(source.read(), 0x256B);
   EXPECT_EQ(events.calls, 2);
 }
 
-TEST(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+TEST_F(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
   keys.send("abc");
   EXPECT_TRUE(source.check());
   keys.send("def\x1b[");
@@ -412,10 +409,7 @@ TEST(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
   EXPECT_EQ(source.read(), 0x1E41);
 }
 
-TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+TEST_F(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
   std::thread writer([&] { keys.send(text); });
@@ -427,9 +421,9 @@ TEST(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
 
 // Reads the keys sent before the end of input, then waits once more: that must not return.
 [[noreturn]] void read_past_end_of_pipe() {
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source(keys.read_end, events);
+  PipeKeys pipe;
+  test::Pipe& keys = pipe.keys;
+  host::TerminalKeys& source = pipe.source;
   keys.send("q\x1b");
   keys.close_write();
   if (source.read() != 0x1071 || source.read() != 0x011B) std::_Exit(1);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/errors.h"
+#include "runtime/reports.h"
 #include "runtime/runtime_host.h"
 
 namespace {

@@ -1,6 +1,5 @@
-// The in-memory host for the run-time tests: video memory without a presenter, captured
-// standard handles, scripted keys, and a console on them; plus helpers that run an ending and
-// hand back how it ended.
+// The headless host for the run-time tests, with the run on its console; plus helpers that run
+// an ending and hand back how it ended.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,66 +8,57 @@
 #include <string>
 
 #include "console/console.h"
-#include "host/memory_handles.h"
+#include "console/console_host.h"
+#include "errors/run_error.h"
 #include "host/scripted_keys.h"
-#include "host/video.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
+#include "runtime/run.h"
 #include "runtime/startup.h"
 
 namespace runtime_test {
 
-struct RuntimeHost {
-  RuntimeHost(bool input_console, bool output_console, host::KeySource* key_source = nullptr)
-      : handles(video, input_console, output_console),
-        con(video, key_source ? *key_source : keys, handles) {
-    runtime::process_state() = {};
+// The headless host with the run on its console. Keys: the key source (console_host.h).
+template <typename Keys = host::ScriptedKeys>
+struct RuntimeHost : test::HeadlessHost<Keys> {
+  RuntimeHost(bool input_console, bool output_console)
+      : test::HeadlessHost<Keys>({input_console, output_console}) {
     // The console-handle flags as start-up takes them from the handles.
-    con.keyboard.input_is_console = input_console;
-    con.screen.output_is_console = output_console;
+    this->con.keyboard.input_is_console = input_console;
+    this->con.screen.output_is_console = output_console;
   }
 
   // The text of screen row (1-based), trailing blanks dropped.
   std::string row_text(int row) const {
     std::string text;
-    for (int column = 0; column < video.columns(); ++column)
-      text += static_cast<char>(video.cell(0, row - 1, column).character);
+    for (int column = 0; column < this->video.columns(); ++column)
+      text += static_cast<char>(this->video.cell(0, row - 1, column).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
   // Whether some screen row holds the text.
   bool screen_shows(const std::string& text) const {
-    for (int row = 1; row <= video.rows(); ++row)
+    for (int row = 1; row <= this->video.rows(); ++row)
       if (row_text(row).find(text) != std::string::npos) return true;
     return false;
   }
 
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  host::MemoryHandles handles;
-  host::ScriptedKeys keys;
-  console::Console con;
+  runtime::Run run{this->con};
 };
 
-// Runs an ending and returns its exit code; fails the test if it does not end the program.
-inline int exit_code_of(const std::function<void()>& ending) {
-  try {
-    ending();
-  } catch (const runtime::ProgramEnd& end) {
-    return end.exit_code;
-  }
-  ADD_FAILURE() << "the ending did not reach the exit sequence";
-  return -1;
+// Runs an ending and returns its exit code.
+inline int exit_code_of(const std::function<runtime::ProgramEnd()>& ending) {
+  return ending().exit_code;
 }
 
 // Runs code that must raise, and returns what it raised.
-inline runtime::RunError raised_by(const std::function<void()>& code) {
+inline errors::RunError raised_by(const std::function<void()>& code) {
   try {
     code();
-  } catch (const runtime::RunError& error) {
+  } catch (const errors::RunError& error) {
     return error;
   }
   ADD_FAILURE() << "nothing was raised";
-  return {0, 0};
+  return {0};
 }
 
 }  // namespace runtime_test

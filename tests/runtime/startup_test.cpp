@@ -8,7 +8,7 @@
 
 #include "console/screen.h"
 #include "fp/extended.h"
-#include "runtime/errors.h"
+#include "runtime/reports.h"
 #include "runtime/runtime_host.h"
 
 namespace {
@@ -118,16 +118,16 @@ class TypedAheadKeys final : public host::KeySource {
 };
 
 TEST(ExitSequenceTest, HitAnyKeyWaitsForAKeyTypedAfterTheTypedAheadOnesAreDiscarded) {
-  TypedAheadKeys keys;
+  RuntimeHost<TypedAheadKeys> host(true, true);
+  TypedAheadKeys& keys = host.keys;
   keys.ahead = {0x1C0D, 0x1E61, 0x0000};  // Enter, 'a', Ctrl-Break typed ahead
   keys.later = {0x3920};
-  RuntimeHost host(true, true, &keys);
   runtime::start_up(host.con, nullptr, nullptr);
   console::clear_screen(host.con);
-  runtime::set_call_site(0x0169);
-  const runtime::RunError error =
-      raised_by([] { runtime::raise_error(runtime::code::subscript_out_of_range); });
-  EXPECT_EQ(exit_code_of([&] { runtime::report_error(host.con, error); }), 0);
+  host.run.call_site = 0x0169;
+  const errors::RunError error =
+      raised_by([] { errors::raise_error(errors::code::subscript_out_of_range); });
+  EXPECT_EQ(exit_code_of([&] { return runtime::report_error(host.run, error); }), 0);
   EXPECT_EQ(keys.discards, 1);
   EXPECT_EQ(keys.reads, 1);
   EXPECT_EQ(keys.last_read, 0x3920);
@@ -141,14 +141,14 @@ TEST(ExitSequenceTest, HitAnyKeyWaitsForAKeyTypedAfterTheTypedAheadOnesAreDiscar
 // A break in the middle of a typed line: "*Break*" directly behind the typed characters,
 // "Hit any key to return to system" on the next row.
 TEST(ExitSequenceTest, UserBreakOnTheConsoleShowsHitAnyKeyOnTheNextRow) {
-  TypedAheadKeys keys;
+  RuntimeHost<TypedAheadKeys> host(true, true);
+  TypedAheadKeys& keys = host.keys;
   keys.later = {0x1C0D};
-  RuntimeHost host(true, true, &keys);
   runtime::start_up(host.con, nullptr, nullptr);
   console::clear_screen(host.con);
   const std::uint8_t typed[] = {'?', ' ', '1', '2'};
   console::put_chars(host.con, typed, sizeof typed);
-  EXPECT_EQ(exit_code_of([&] { runtime::user_break(host.con); }), 0);
+  EXPECT_EQ(exit_code_of([&] { return runtime::user_break(host.run); }), 0);
   EXPECT_EQ(host.row_text(1), "? 12*Break*");
   EXPECT_EQ(host.row_text(2), "Hit any key to return to system");
   EXPECT_EQ(keys.reads, 1);
@@ -180,23 +180,26 @@ TEST(ExitSequenceTest, ExitCodesAndKeyWaitOfEveryEnding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ending) * 100 + c.input_console * 10 + c.output_console);
-    TypedAheadKeys keys;
+    RuntimeHost<TypedAheadKeys> host(c.input_console, c.output_console);
+    TypedAheadKeys& keys = host.keys;
     keys.later = {0x1C0D};
-    RuntimeHost host(c.input_console, c.output_console, &keys);
     runtime::start_up(host.con, nullptr, nullptr);
     const int code = exit_code_of([&] {
       switch (c.ending) {
         case Ending::normal:
-          runtime::end_program(host.con);
+          return runtime::end_program(host.run);
         case Ending::report:
-          runtime::report_error(host.con, {runtime::code::overflow, 0x0270});
+          host.run.call_site = 0x0270;
+          return runtime::report_error(host.run, {errors::code::overflow});
         case Ending::startup_error:
-          runtime::report_error(host.con, {runtime::code::dos_memory_arena_error, 0x0169});
+          host.run.call_site = 0x0169;
+          return runtime::report_error(host.run, {errors::code::dos_memory_arena_error});
         case Ending::user_break:
-          runtime::user_break(host.con);
+          return runtime::user_break(host.run);
         case Ending::fatal:
-          runtime::fatal_error(host.con, 9);
+          return runtime::fatal_error(host.run, 9);
       }
+      return runtime::ProgramEnd{-1};
     });
     EXPECT_EQ(code, c.exit_code);
     EXPECT_EQ(keys.reads, c.waits ? 1 : 0);
@@ -210,9 +213,9 @@ TEST(ExitSequenceTest, ExitCodesAndKeyWaitOfEveryEnding) {
 TEST(ExitSequenceTest, EndProgramClearsThePendingError) {
   RuntimeHost host(true, true);
   runtime::start_up(host.con, nullptr, nullptr);
-  runtime::process_state().pending_error = runtime::code::overflow;
-  EXPECT_EQ(exit_code_of([&] { runtime::end_program(host.con); }), 0);
-  EXPECT_EQ(runtime::process_state().pending_error, 0);
+  host.run.pending_error = errors::code::overflow;
+  EXPECT_EQ(exit_code_of([&] { return runtime::end_program(host.run); }), 0);
+  EXPECT_EQ(host.run.pending_error, 0);
 }
 
 }  // namespace

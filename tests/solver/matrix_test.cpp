@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "fp/extended.h"
-#include "runtime/errors.h"
 #include "runtime/runtime_host.h"
 
 namespace {
@@ -35,11 +35,10 @@ std::vector<std::uint64_t> snapshot(const Matrix& a) {
 
 class MatrixTest : public ::testing::TestWithParam<fp::Engine> {
  protected:
-  void SetUp() override {
-    fp::select_engine(GetParam());
-    runtime::set_call_site(0x0270);
-  }
+  void SetUp() override { fp::select_engine(GetParam()); }
   void TearDown() override { fp::select_engine(fp::Engine::coprocessor); }
+
+  std::uint16_t call_site = 0x0270;  // the run's, as the elimination leaves it
 };
 
 TEST_P(MatrixTest, SolvesTheWorkedSystems) {
@@ -61,7 +60,7 @@ TEST_P(MatrixTest, SolvesTheWorkedSystems) {
     Matrix a;
     fill(a, c.n, c.entered);
     ASSERT_EQ(solver::diagonal_check(a), 0);
-    solver::eliminate(a);
+    solver::eliminate(a, call_site);
     for (int i = 1; i <= c.n; ++i) EXPECT_EQ(solver::unknown(a, i), c.unknowns[i - 1]) << i;
   }
 }
@@ -74,7 +73,7 @@ TEST_P(MatrixTest, UpdateDoesNotRoundTheProductToDouble) {
   const double e = std::ldexp(1.0, -30);
   Matrix a;
   fill(a, 2, {1, 1 + e, 0, 1 + e, 1 + 2 * e, 1});
-  solver::eliminate(a);
+  solver::eliminate(a, call_site);
   EXPECT_EQ(solver::unknown(a, 2), -std::ldexp(1.0, 60));
   EXPECT_EQ(solver::unknown(a, 1), std::ldexp(1.0, 60) + std::ldexp(1.0, 30));
 }
@@ -83,7 +82,7 @@ TEST_P(MatrixTest, NothingToDoForNoUnknowns) {
   Matrix a;
   solver::create_matrix(a, 0);
   EXPECT_EQ(solver::diagonal_check(a), 0);
-  solver::eliminate(a);
+  solver::eliminate(a, call_site);
   EXPECT_EQ(snapshot(a), std::vector<std::uint64_t>(2, 0));
 }
 
@@ -127,9 +126,9 @@ TEST_P(MatrixTest, DiagonalCheckFindsTheFirstExactZero) {
 TEST_P(MatrixTest, ZeroPivotDuringEliminationIsOverflowAndLeavesTheMatrixAsAtTheFault) {
   Matrix a;
   fill(a, 2, {1, 1, 3, 1, 1, 5});
-  const runtime::RunError error = raised_by([&] { solver::eliminate(a); });
-  EXPECT_EQ(error.code, runtime::code::overflow);
-  EXPECT_EQ(error.offset, solver::divide_wait_site);
+  const errors::RunError error = raised_by([&] { solver::eliminate(a, call_site); });
+  EXPECT_EQ(error.code, errors::code::overflow);
+  EXPECT_EQ(call_site, solver::divide_wait_site);
   EXPECT_EQ(solver::element(a, 1, 1), 1.0);
   EXPECT_EQ(solver::element(a, 1, 2), 1.0);
   EXPECT_EQ(solver::element(a, 1, 3), 3.0);
@@ -144,18 +143,18 @@ TEST_P(MatrixTest, ResultBeyondTheDoubleRangeIsOverflowBeforeItIsStored) {
   {
     Matrix a;
     fill(a, 1, {1e-300, 1e300});
-    const runtime::RunError error = raised_by([&] { solver::eliminate(a); });
-    EXPECT_EQ(error.code, runtime::code::overflow);
-    EXPECT_EQ(error.offset, solver::divide_wait_site);
+    const errors::RunError error = raised_by([&] { solver::eliminate(a, call_site); });
+    EXPECT_EQ(error.code, errors::code::overflow);
+    EXPECT_EQ(call_site, solver::divide_wait_site);
     EXPECT_EQ(solver::element(a, 1, 1), 1.0);     // stored before the fault
     EXPECT_EQ(solver::element(a, 1, 2), 1e300);  // left as it was
   }
   {
     Matrix a;
     fill(a, 2, {1, 1e300, 0, -1e10, 1, 0});
-    const runtime::RunError error = raised_by([&] { solver::eliminate(a); });
-    EXPECT_EQ(error.code, runtime::code::overflow);
-    EXPECT_EQ(error.offset, solver::update_wait_site);
+    const errors::RunError error = raised_by([&] { solver::eliminate(a, call_site); });
+    EXPECT_EQ(error.code, errors::code::overflow);
+    EXPECT_EQ(call_site, solver::update_wait_site);
     EXPECT_EQ(solver::element(a, 2, 1), 0.0);  // -1e10 - 1 x -1e10, stored
     EXPECT_EQ(solver::element(a, 2, 2), 1.0);  // 1 + 1e300 x 1e10 left as it was
   }
@@ -179,9 +178,9 @@ TEST_P(MatrixTest, FaultLateInALongRowLeavesTheRestOfTheRowAsItWas) {
     const double updated = j == 1 ? 0.0 : j == 2 ? 5000000001.0 : 5000000000.5;
     if (j < 37) expected[at(2, j)] = std::bit_cast<std::uint64_t>(updated);
   }
-  const runtime::RunError error = raised_by([&] { solver::eliminate(a); });
-  EXPECT_EQ(error.code, runtime::code::overflow);
-  EXPECT_EQ(error.offset, solver::update_wait_site);
+  const errors::RunError error = raised_by([&] { solver::eliminate(a, call_site); });
+  EXPECT_EQ(error.code, errors::code::overflow);
+  EXPECT_EQ(call_site, solver::update_wait_site);
   EXPECT_EQ(snapshot(a), expected);
 }
 
@@ -191,7 +190,7 @@ TEST_P(MatrixTest, EarlierFlagsDoNotLeadToAFalseReport) {
   fp::to_double(fp::divide(fp::from_double(1.0), fp::from_double(0.0)));
   Matrix a;
   fill(a, 2, {2, 1, 5, 1, 3, 10});
-  solver::eliminate(a);
+  solver::eliminate(a, call_site);
   EXPECT_EQ(solver::unknown(a, 2), 3.0);
 }
 

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_host.h"
 #include "console/screen_fixture.h"
-#include "host/memory_handles.h"
-#include "host/video.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "runtime/run.h"
 #include "solver/run_sequence.h"
 
 namespace {
@@ -60,32 +58,22 @@ struct RunResult {
   int exit_code;
 };
 
-// The in-memory host with its console; standard output is the console unless redirected.
-struct Host {
-  explicit Host(bool output_console = true) : handles(video, true, output_console) {
-    runtime::process_state() = {};
-  }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+// The headless host with the queued keys; standard output is the console unless redirected.
+struct Host : test::HeadlessHost<QueuedKeys> {
+  explicit Host(bool output_console = true) : HeadlessHost({true, output_console}) {}
 
   // Runs the program's start-up and the run sequence until it ends or waits for a key that
   // is not queued. A run-time error is reported as the program's top level does.
   RunResult run() {
     static const char* const no_environment[] = {nullptr};
     try {
-      try {
-        runtime::start_up(con, no_environment, nullptr);
-        solver::run_sequence(con);
-      } catch (const runtime::RunError& error) {
-        runtime::report_error(con, error);
-      }
-    } catch (const runtime::ProgramEnd& end) {
+      runtime::Run run(con);
+      const runtime::ProgramEnd end =
+          runtime::run_program(run, no_environment, nullptr, solver::run_sequence);
       return {Outcome::ended, end.exit_code};
     } catch (const StopAtWait&) {
       return {Outcome::waiting, 0};
     }
-    ADD_FAILURE() << "the run sequence returned";
-    return {Outcome::ended, -1};
   }
 
   // Every cell: the rows' text, all in bright white on blue.
@@ -94,11 +82,6 @@ struct Host {
   }
   std::pair<int, int> position() const { return {con.screen.print_row, con.screen.print_column}; }
 
-  host::NullPresenter presenter;
-  host::Video video{presenter};
-  QueuedKeys keys;
-  host::MemoryHandles handles;
-  console::Console con{video, keys, handles};
 };
 
 const std::string indent(14, ' ');

@@ -17,8 +17,7 @@
 #include "host/video.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_screen.h"
-#include "runtime/errors.h"
-#include "runtime/startup.h"
+#include "runtime/run.h"
 #include "solver/run_sequence.h"
 
 namespace {
@@ -40,26 +39,17 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   host::StandardHandles handles(video);
   host::WebKeys keys(video);
   console::Console con(video, keys, handles);
+  runtime::Run run(con);
   running_screen = &screen;
   running_video = &video;
 
-  int exit_code = runtime::exit_normal;
-  try {
-    try {
-      runtime::start_up(con, environ, nullptr);
-      solver::run_sequence(con);
-    } catch (const runtime::RunError& error) {
-      runtime::report_error(con, error);
-    }
-  } catch (const runtime::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
+  const runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
 
   video.present();
   handles.flush();
   running_screen = nullptr;
   running_video = nullptr;
-  return exit_code;
+  return end.exit_code;
 }
 
 // The visible page as the video memory holds it now, as a frame (web_screen.h). Null when no

@@ -1,4 +1,4 @@
-#include "runtime/errors.h"
+#include "runtime/reports.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using runtime::RunError;
+using errors::RunError;
 using runtime_test::exit_code_of;
 using runtime_test::raised_by;
 using runtime_test::RuntimeHost;
@@ -37,18 +37,12 @@ TEST(ReportTest, WritesEachFormByteForByteToRedirectedOutput) {
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.expected);
     RuntimeHost host(false, false);
-    runtime::set_call_site(c.site);
-    const RunError error = raised_by([&] { runtime::raise_error(c.raised); });
-    EXPECT_EQ(error.offset, c.site);
-    EXPECT_EQ(exit_code_of([&] { runtime::report_error(host.con, error); }), 0);
+    host.run.call_site = c.site;
+    const RunError error = raised_by([&] { errors::raise_error(c.raised); });
+    EXPECT_EQ(exit_code_of([&] { return runtime::report_error(host.run, error); }), 0);
     EXPECT_EQ(host.handles.output, c.expected);
-    EXPECT_EQ(runtime::process_state().pending_error, error.code);
+    EXPECT_EQ(host.run.pending_error, error.code);
   }
-}
-
-TEST(ReportTest, ErrorNumberAloneIsTakenAsClass10h) {
-  EXPECT_EQ(raised_by([] { runtime::raise_error(11); }).code, 0x100B);
-  EXPECT_EQ(raised_by([] { runtime::raise_error(0x9803); }).code, 0x9803);
 }
 
 TEST(ReportTest, FatalErrorWritesPrefixAndTextAndEndsWith255) {
@@ -62,7 +56,7 @@ TEST(ReportTest, FatalErrorWritesPrefixAndTextAndEndsWith255) {
   };
   for (const FatalCase& c : cases) {
     RuntimeHost host(false, false);
-    EXPECT_EQ(exit_code_of([&] { runtime::fatal_error(host.con, c.n); }), 255);
+    EXPECT_EQ(exit_code_of([&] { return runtime::fatal_error(host.run, c.n); }), 255);
     EXPECT_EQ(host.handles.output, c.expected);
   }
 }
@@ -73,9 +67,9 @@ TEST(ReportTest, ReportOnTheScreenKeepsThePrintPositionBelowIt) {
   RuntimeHost host(false, true);
   runtime::start_up(host.con, nullptr, nullptr);
   console::clear_screen(host.con);  // print position row 1, column 1; cursor at the top left
-  runtime::set_call_site(0x0142);
-  const RunError error = raised_by([] { runtime::raise_error(runtime::code::overflow); });
-  EXPECT_EQ(exit_code_of([&] { runtime::report_error(host.con, error); }), 0);
+  host.run.call_site = 0x0142;
+  const RunError error = raised_by([] { errors::raise_error(errors::code::overflow); });
+  EXPECT_EQ(exit_code_of([&] { return runtime::report_error(host.run, error); }), 0);
   EXPECT_EQ(host.row_text(1), "");
   EXPECT_EQ(host.row_text(2), "Overflow in module MTXSOLVE at address 0F3A:0142");
   EXPECT_EQ(host.row_text(3), "");
@@ -102,13 +96,8 @@ TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     RuntimeHost host(false, false);
-    runtime::set_call_site(0x0142);
-    runtime::ProgramEnd end{};
-    try {
-      runtime::output_failed(host.con, c.error);
-    } catch (const runtime::ProgramEnd& e) {
-      end = e;
-    }
+    host.run.call_site = 0x0142;
+    const runtime::ProgramEnd end = runtime::output_failed(host.run, c.error);
     EXPECT_EQ(end.exit_code, runtime::exit_failed);
     EXPECT_EQ(end.signal, c.signal);
     const std::string expected =
@@ -121,21 +110,11 @@ TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
 TEST(UserBreakTest, DiscardsTypedAheadKeysAndWritesBreakWithoutLineEnds) {
   RuntimeHost host(false, false);
   host.keys.type("12");
-  EXPECT_EQ(exit_code_of([&] { runtime::user_break(host.con); }), 0);
+  EXPECT_EQ(exit_code_of([&] { return runtime::user_break(host.run); }), 0);
   EXPECT_EQ(host.handles.output, "*Break*");
   EXPECT_EQ(host.keys.discards, 1);
   EXPECT_EQ(host.keys.pending(), 0u);
-  EXPECT_EQ(runtime::process_state().pending_error, 0x800D);
-}
-
-TEST(MessageTextTest, FindsByExactCodeAndFallsBackToUnprintableError) {
-  EXPECT_EQ(runtime::message_text(0x1039), "Device I/O error");
-  EXPECT_EQ(runtime::message_text(0x8001), "Bytes free\r");
-  EXPECT_EQ(runtime::message_text(0x9802), "Out of memory");
-  EXPECT_EQ(runtime::message_text(0x1007), "Out of memory");
-  EXPECT_EQ(runtime::message_text(0x1001), "Unprintable error");
-  EXPECT_EQ(runtime::message_text(0x9A01), "Unprintable error");
-  EXPECT_EQ(runtime::message_text(0xFFFF), "Unprintable error");
+  EXPECT_EQ(host.run.pending_error, 0x800D);
 }
 
 // The exception table: the first row that applies wins; masked exceptions never raise.

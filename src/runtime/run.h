@@ -1,0 +1,49 @@
+// A run of the program, from start-up to the end of the exit sequence: the state it owns (the
+// pending error and the point of failure) and the one function that runs it on any host.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+struct Console;
+}
+
+namespace runtime {
+
+// Exit codes of the process.
+inline constexpr int exit_normal = 0;
+inline constexpr int exit_fatal = 255;
+// Standard output could not be written, or the start-up could not take the terminal over or
+// allocate what it needs: the report is on standard error.
+inline constexpr int exit_failed = 1;
+
+// How the process is to end, as the exit sequence leaves it once everything taken over is
+// put back: with the exit code, or, when signal is not 0, with that signal (a closed pipe
+// ends as by SIGPIPE).
+struct ProgramEnd {
+  int exit_code;
+  int signal = 0;
+};
+
+// The run: the console it works on, the error or break pending for the exit sequence (0:
+// none), and the point of failure, the offset of the solver's call site that is current,
+// named like a return address so that the same failure always reports the same address.
+struct Run {
+  explicit Run(console::Console& con_) : con(con_) {}
+  console::Console& con;
+  std::uint16_t pending_error = 0;
+  std::uint16_t call_site = 0;
+};
+
+class ScreenTakeover;
+
+// Runs the program: start-up (see start_up), then the run sequence, then the ending it
+// reached, and gives back how the process is to end. The normal end (the run sequence
+// returns) runs end_program; a run-time error that reaches this level is reported
+// (report_error), a user break during line entry ends as user_break, and a failure of
+// redirected output anywhere in these (in a report too) ends as output_failed says. A
+// take-over that fails leaves by its exception, the run not begun.
+ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover* takeover,
+                       void (*run_sequence)(Run&));
+
+}  // namespace runtime
