@@ -50,8 +50,10 @@ struct KeyText {
 };
 
 // How long the key poll waits for a key before it reports the empty text, so that a loop of
-// key polls sleeps instead of spinning.
-inline constexpr int key_poll_wait_ms = 20;
+// key polls sleeps instead of spinning. A key arriving ends the wait at once, and so do the
+// terminal's events (a resize, a continue, a hang-up, a signal), so the wait can be long: the
+// final key wait wakes five times a second.
+inline constexpr int key_poll_wait_ms = 200;
 
 // The key poll. With standard input redirected, reads one byte of it as a one-character text;
 // at its end the text is empty with end_of_input set (the program then ends as at its normal

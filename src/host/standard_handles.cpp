@@ -1,6 +1,7 @@
 #include "host/standard_handles.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +12,23 @@
 
 namespace host {
 
+namespace {
+
+bool is_regular_file(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
 StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
     : video_(video),
       input_fd_(input_fd),
       output_fd_(output_fd),
       input_console_(isatty(input_fd) == 1),
-      output_console_(isatty(output_fd) == 1) {}
+      output_console_(isatty(output_fd) == 1),
+      input_file_(is_regular_file(input_fd)),
+      output_terminal_(output_console_) {}
 
 StandardHandles::~StandardHandles() {
   write_out();
@@ -24,14 +36,22 @@ StandardHandles::~StandardHandles() {
     lseek(input_fd_, -static_cast<off_t>(input_end_ - input_next_), SEEK_CUR);
 }
 
-int StandardHandles::read_byte() {
-  if (input_next_ < input_end_) return input_[input_next_++];
-  flush();
+int StandardHandles::read_block() {
+  // Gathered output is written out before a read only where it may be awaited. From a regular
+  // file nothing waits for the prompts (the answers are all there already) and every read
+  // returns at once, so the output goes in whole buffers; a producer at the other end of a
+  // pipe sees every prompt before the program waits for its answer (wait_for_input); a person
+  // reading a terminal sees each prompt before its answer is taken. The first read flushes in
+  // every case, so that an output that takes nothing fails where it always has.
+  if (!input_started_ || output_terminal_) flush();
   for (;;) {
     // Only a read that would block shows the screen first: input already there (a file, a
     // fast pipe) costs no frame.
-    while (!readable_now(input_fd_)) block_for_input(input_fd_, events_, -1);
-    const ssize_t n = read(input_fd_, input_.data(), input_.size());
+    if (!input_file_ && !readable_now(input_fd_)) {
+      wait_for_input();
+      continue;
+    }
+    const ssize_t n = read(input_fd_, input_.get(), buffer_size);
     if (n > 0) {
       input_next_ = 0;
       input_end_ = static_cast<std::size_t>(n);
@@ -44,10 +64,19 @@ int StandardHandles::read_byte() {
       return input_[input_next_++];
     }
     if (n == 0) return end_of_input;
-    // EAGAIN: a descriptor left non-blocking whose bytes another reader took; wait again.
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    if (errno == EINTR) continue;
+    // A descriptor left non-blocking whose bytes another reader took: wait again.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait_for_input();
+      continue;
+    }
     return read_error;
   }
+}
+
+void StandardHandles::wait_for_input() {
+  flush();
+  block_for_input(input_fd_, events_, -1);
 }
 
 void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
@@ -55,15 +84,15 @@ void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
     return;
   }
-  if (count <= output_.size() - output_size_) {  // the usual case: a few bytes that fit
-    std::copy_n(bytes, count, output_.data() + output_size_);
+  if (count <= buffer_size - output_size_) {  // the usual case: a few bytes that fit
+    std::copy_n(bytes, count, output_.get() + output_size_);
     output_size_ += count;
     return;
   }
   while (count > 0) {
-    if (output_size_ == output_.size()) flush();
-    const std::size_t n = std::min(count, output_.size() - output_size_);
-    std::memcpy(output_.data() + output_size_, bytes, n);
+    if (output_size_ == buffer_size) flush();
+    const std::size_t n = std::min(count, buffer_size - output_size_);
+    std::memcpy(output_.get() + output_size_, bytes, n);
     output_size_ += n;
     bytes += n;
     count -= n;
@@ -82,7 +111,7 @@ int StandardHandles::write_out() {
   std::size_t done = 0;
   int error = 0;
   while (done < output_size_) {
-    const ssize_t n = ::write(output_fd_, output_.data() + done, output_size_ - done);
+    const ssize_t n = ::write(output_fd_, output_.get() + done, output_size_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

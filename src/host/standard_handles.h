@@ -3,26 +3,27 @@
 // A handle is the console when its descriptor is a terminal. While standard output is the
 // console, written bytes go onto the video memory through the BIOS teletype
 // (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
-// they are gathered in a fixed buffer and written to the descriptor when it fills, at flush()
-// and before every read of standard input, so a transcript costs few system calls and a
-// program at the other end of a pipe sees each prompt before it is asked to answer. A write
-// that fails or is cut short throws OutputError (SIGPIPE is ignored by start-up, so a closed
-// pipe is the error EPIPE); from then on the bytes go to standard error instead, where the
-// report of the failure belongs, and failures there are not examined.
+// they are gathered in a fixed buffer of buffer_size bytes and written to the descriptor when
+// it fills, at flush(), and before a read of standard input where someone may be waiting for
+// them (see read_byte), so a transcript costs few system calls and a program at the other end
+// of a pipe sees each prompt before it is asked to answer. A write that fails or is cut short
+// throws OutputError (SIGPIPE is ignored by start-up, so a closed pipe is the error EPIPE);
+// from then on the bytes go to standard error instead, where the report of the failure
+// belongs, and failures there are not examined.
 //
-// Standard input is read in blocks into a fixed buffer; read_byte hands out one byte at a
-// time. One UTF-8 byte-order mark at the very start (in the first block read) is skipped.
-// When the next read would block (a slow pipe, a producer still computing), the terminal
-// that shows the screen, if any, gets before_block first, so the screen shows while the
-// program waits, and its wake descriptor ends the block for a repaint after a resize or a
-// continue; while input is already there nothing is presented. At the end, input read ahead
-// but not used is given back where the descriptor can seek (a file), so whatever reads the
-// file next starts where the program stopped.
+// Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
+// hands out one byte at a time. One UTF-8 byte-order mark at the very start (in the first
+// block read) is skipped. When the next read would block (a slow pipe, a producer still
+// computing), the terminal that shows the screen, if any, gets before_block first, so the
+// screen shows while the program waits, and its wake descriptor ends the block for a repaint
+// after a resize or a continue; while input is already there nothing is presented. At the
+// end, input read ahead but not used is given back where the descriptor can seek (a file),
+// so whatever reads the file next starts where the program stopped.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "host/handles.h"
@@ -41,11 +42,23 @@ class StandardHandles final : public Handles {
 
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return output_console_; }
+  // The size of each of the two buffers: a full N = 89 dialogue (about 330 KB out, 75 KB in)
+  // goes in a handful of writes and reads.
+  static constexpr std::size_t buffer_size = 65536;
+
   // One byte: 0..255; end_of_input at the end of the file; read_error when the read fails
-  // (interrupted reads are retried).
-  int read_byte() override;
+  // (interrupted reads are retried). When the buffer is empty, the gathered output is written
+  // out first where it may be awaited: before the first read (so an output that takes no byte,
+  // a full device or a closed descriptor, fails at the first prompt), before every read while
+  // standard output is a terminal (written as lines), and before every read that would block.
+  // Input from a regular file never blocks: it is read without looking first, and the output
+  // goes out only as the buffer fills.
+  int read_byte() override {
+    if (input_next_ < input_end_) return input_[input_next_++];
+    return read_block();
+  }
   std::span<const std::uint8_t> input_ahead() const override {
-    return {input_.data() + input_next_, input_end_ - input_next_};
+    return {input_.get() + input_next_, input_end_ - input_next_};
   }
   void take_input(std::size_t count) override { input_next_ += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
@@ -63,15 +76,24 @@ class StandardHandles final : public Handles {
   int output_fd_;
   bool input_console_;
   bool output_console_;
+  bool input_file_;       // standard input is a regular file: a read never blocks
+  bool output_terminal_;  // standard output is a terminal, shown or written as lines
   TerminalEvents* events_ = nullptr;
-  std::array<std::uint8_t, 4096> input_{};
+  // The buffers are taken from the heap once, at construction: the handles stay small where
+  // they are made (on the stack of the program's start), and a start-up short of memory says
+  // "Out of memory" through the new handler instead of failing to grow the stack.
+  std::unique_ptr<std::uint8_t[]> input_{new std::uint8_t[buffer_size]};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
   bool input_started_ = false;  // a block has been read
-  std::array<std::uint8_t, 4096> output_{};
+  std::unique_ptr<std::uint8_t[]> output_{new std::uint8_t[buffer_size]};
   std::size_t output_size_ = 0;
   bool output_failed_ = false;  // standard output failed: the bytes go to standard error
 
+  // Reads the next block into the empty buffer and hands out its first byte (see read_byte).
+  int read_block();
+  // Writes the gathered output out and blocks until standard input is readable.
+  void wait_for_input();
   // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
   // when everything was written.
   int write_out();

@@ -7,7 +7,8 @@ Each case feeds an input file to standard input, captures standard output, and c
 byte for byte with the expected transcript (transcripts/NAME.in and NAME.out), and the exit
 code with the table. The .in files are LF-ended; a case marked "each" also runs with the
 same lines ended by CR and by CR LF, which must give the same output. Printed lines end in
-CR LF whatever the input used. The one large case (N = 89) is composed here.
+CR LF whatever the input used. The one large case (N = 89) is composed here, and runs both
+from a file and through a pipe.
 """
 
 import difflib
@@ -86,8 +87,8 @@ def environment(extra):
     return env
 
 
-def run(program, stdin_fd, extra_env):
-    result = subprocess.run([program], stdin=stdin_fd, stdout=subprocess.PIPE,
+def run(program, stdin_fd, extra_env, data=None):
+    result = subprocess.run([program], stdin=stdin_fd, input=data, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=environment(extra_env), timeout=60)
     return result.stdout, result.stderr, result.returncode
 
@@ -154,6 +155,10 @@ def main():
         title = title_block(f.read())
     data, expected = n89_case(title)
     failures += not check("n89_identity", expected, 0, run_with_input(program, data, {}))
+    # Through a pipe the input is looked at before each read and the output flushed before a
+    # read that would block; the bytes are those of the file's run.
+    failures += not check("n89_identity (through a pipe)", expected, 0,
+                          run(program, None, {}, data))
 
     print(f"{failures} failure(s)")
     return 1 if failures else 0

@@ -88,6 +88,56 @@ TEST_F(StandardHandlesTest, ReadingInputFlushesOutputFirstAndEndsWithEndOfInput)
   close(in);
 }
 
+// After the first read, the gathered output goes out before a read only where it may be
+// awaited: never before a read of a regular file, before a read of a pipe only when it
+// would block, and before every read while standard output is a terminal.
+TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
+  enum class Input { file, pipe_with_answer, pipe_waiting };
+  const struct {
+    Input input;
+    bool terminal_output;  // a terminal written as lines
+    bool flushed;
+  } cases[] = {{Input::file, false, false},
+               {Input::pipe_with_answer, false, false},
+               {Input::pipe_waiting, false, true},
+               {Input::file, true, true}};
+  const std::string prompt = "A 1  1   =  ? ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.input) * 2 + c.terminal_output);
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    test::Pipe pipe_in;
+    test::Pipe out;
+    const int file = file_with("1");
+    pipe_in.send("1");
+    auto written = [&] { return c.terminal_output ? pty.drain() : out.available(); };
+    test::FakeEvents events;
+    std::string at_block = "(no block)";
+    events.on_block = [&](int) {
+      at_block = written();
+      pipe_in.send("2");
+    };
+    {
+      host::StandardHandles h(video, c.input == Input::file ? file : pipe_in.read_end,
+                              c.terminal_output ? pty.slave : out.write_end);
+      if (c.terminal_output) h.write_as_lines();
+      h.set_events(&events);
+      ASSERT_EQ(h.read_byte(), '1');
+      write_text(h, prompt);
+      if (c.input == Input::pipe_with_answer) pipe_in.send("2");
+      const LateByte late(pipe_in);
+      EXPECT_EQ(h.read_byte(), c.input == Input::file ? host::end_of_input : '2');
+      if (c.input == Input::pipe_waiting) {
+        EXPECT_EQ(at_block, prompt) << "everything is out before the read blocks";
+      } else {
+        EXPECT_EQ(events.calls, 0);
+        EXPECT_EQ(written(), c.flushed ? prompt : "");
+      }
+    }
+    close(file);
+  }
+}
+
 TEST_F(StandardHandlesTest, InputAlreadyThereIsReadWithoutPresenting) {
   const int file = file_with("2\r\n1\r\n");
   test::Pipe pipe;
