@@ -39,9 +39,9 @@ void fill_system(solver::Matrix& a, bool mixed = false) {
 }
 
 void count_updates(benchmark::State& state) {
-  state.counters["ns_per_update"] = benchmark::Counter(
-      updates * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_update"] =
+      benchmark::Counter(updates * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void eliminate_largest(benchmark::State& state, fp::Engine engine, bool mixed) {
@@ -85,8 +85,8 @@ void plain_long_double(benchmark::State& state, bool mixed) {
         double* row = base + r;
         const long double factor = row[p * stride];
         for (std::size_t j = 1; j <= stride; ++j)
-          row[j * stride] =
-              static_cast<double>(row[j * stride] - static_cast<long double>(pivot_row[j * stride]) * factor);
+          row[j * stride] = static_cast<double>(
+              row[j * stride] - static_cast<long double>(pivot_row[j * stride]) * factor);
       }
       benchmark::ClobberMemory();
     }

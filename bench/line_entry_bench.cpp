@@ -64,8 +64,8 @@ void redirected_lines(benchmark::State& state) {
       handles.output.clear();
       state.ResumeTiming();
     }
-    const std::size_t length = by_keys ? console::detail::edit_line_key_by_key(con, line)
-                                       : console::edit_line(con, line);
+    const std::size_t length =
+        by_keys ? console::detail::edit_line_key_by_key(con, line) : console::edit_line(con, line);
     benchmark::DoNotOptimize(length);
     ++lines;
   }

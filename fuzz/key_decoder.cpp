@@ -1,6 +1,8 @@
 // Random terminal bytes, with the Esc timeout striking at random points, through the key
 // decoder. Every keystroke word it gives must be one its tables can give, the timeout must
 // leave nothing held, and after it the decoder must read a plain key correctly.
+#include "host/key_decoder.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bitset>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
-#include "host/key_decoder.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // where the keys come from: the keyboard (standard output redirected, so a user break ends
 // without the key wait), redirected standard input with the screen as output, or redirected
 // standard input with standard output redirected too, where the editor's short way must
-// match its key path. The rest are the keys. Every line stays within 255 characters, 0-terminated, and the print position
-// stays on the screen; the endings a key stream can reach (Enter, user break, end of input)
-// are the program's own.
+// match its key path. The rest are the keys. Every line stays within 255 characters, 0-terminated,
+// and the print position stays on the screen; the endings a key stream can reach (Enter, user
+// break, end of input) are the program's own.
 #include <cstddef>
 #include <cstdint>
 #include <string>

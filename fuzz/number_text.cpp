@@ -2,14 +2,14 @@
 // Every text starts with its sign position, keeps within its kind's longest length and is
 // followed by a blank in the text area; a single's text, whole numbers' short way included,
 // is the conversion of its digits.
+#include "console/number_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "console/number_text.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(console::double_text(area, read<double>(data + i)), 23);
   for (std::size_t i = 0; i + 4 <= size; i += 4) {
     // The bytes as a single, and as a whole number taken to a single.
-    for (const float v : {read<float>(data + i),
-                          static_cast<float>(read<std::int32_t>(data + i) % 20000000)}) {
+    for (const float v :
+         {read<float>(data + i), static_cast<float>(read<std::int32_t>(data + i) % 20000000)}) {
       const std::string text(console::single_text(area, v));
       check(console::single_text(area, v), 13);
       if (text != console::detail::single_text_by_digits(area, v)) std::abort();

@@ -69,8 +69,8 @@ void load_palette(Console& con) {
   const DisplayState& d = con.display;
   if (!ega_or_vga(d.adapter)) return;
   const Palette& palette = d.mode.variant == TextVariant::monochrome80 ? monochrome_palette
-                           : d.display == DisplayKind::cga_colour       ? cga_type_palette
-                                                                        : ega_text_palette;
+                           : d.display == DisplayKind::cga_colour      ? cga_type_palette
+                                                                       : ega_text_palette;
   std::array<std::uint8_t, 17> registers{};
   for (std::size_t i = 0; i < palette.size(); ++i) registers[i] = palette[i];
   registers[16] = con.screen.border;
@@ -154,10 +154,10 @@ void console_start(Console& con) {
   const bool graphics = !text_bios_mode(found_mode);
   if (graphics) d.mode_set_owed = true;
 
-  const TextVariant variant =
-      (monochrome_display(d.display) || found_mode == 7) ? TextVariant::monochrome80
-      : found_columns == 40                               ? TextVariant::colour40
-                                                          : TextVariant::colour80;
+  const TextVariant variant = (monochrome_display(d.display) || found_mode == 7)
+                                  ? TextVariant::monochrome80
+                              : found_columns == 40 ? TextVariant::colour40
+                                                    : TextVariant::colour80;
   const bool rows_allowed = found_rows == 25 || (found_rows == 43 && ega_or_vga(d.adapter)) ||
                             (found_rows == 50 && d.adapter == AdapterKind::vga);
   const bool colour = graphics || (found_mode & 1) != 0;
@@ -199,7 +199,7 @@ void console_exit(Console& con) {
   ScreenState& s = con.screen;
   if (!d.screen_used) return;
   const FoundScreen& found = d.found;
-  const TextVariant variant = found.bios_mode == 7     ? TextVariant::monochrome80
+  const TextVariant variant = found.bios_mode == 7  ? TextVariant::monochrome80
                               : found.columns == 40 ? TextVariant::colour40
                                                     : TextVariant::colour80;
   const ModeRecord current = d.mode;
@@ -227,8 +227,7 @@ void select_text_mode(Console& con, std::optional<int> mode, std::optional<int> 
   if (!mode && !colour && !working_page && !visible_page) illegal_function_call();
   if (mode && *mode != 0) illegal_function_call();
   const bool colour_on = colour.value_or(1) != 0;
-  const ModeRecord record =
-      mode_record(variant_for(d, d.mode.columns), colour_on, d.mode.rows);
+  const ModeRecord record = mode_record(variant_for(d, d.mode.columns), colour_on, d.mode.rows);
   const std::uint8_t working = page_in_range(working_page.value_or(d.working_page), record);
   const std::uint8_t visible = page_in_range(visible_page.value_or(d.visible_page), record);
   if (record.bios_mode == d.mode.bios_mode && working == d.working_page &&

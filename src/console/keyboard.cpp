@@ -149,15 +149,12 @@ KeyText key_poll(Console& con) {
     }
     const KeyEvent event = take_held(con.keyboard);
     switch (event.kind) {
-      case KeyClass::character:
-        return {1, {event.code, 0}};
-      case KeyClass::function:
-        return {2, {0, scan_of(function_keys, event.code)}};
+      case KeyClass::character: return {1, {event.code, 0}};
+      case KeyClass::function: return {2, {0, scan_of(function_keys, event.code)}};
       case KeyClass::command:
         if (event.code == ctrl_break_command) continue;  // no scan code: dropped
         return {2, {0, scan_of(editing_keys, event.code)}};
-      case KeyClass::scan_code:
-        return {2, {0, event.code}};
+      case KeyClass::scan_code: return {2, {0, event.code}};
     }
   }
 }

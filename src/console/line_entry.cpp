@@ -447,9 +447,7 @@ KeyEvent next_key(Editor& e) {
 void act_on_key(Editor& e, KeyEvent key) {
   if (key.kind == KeyClass::character && key.code < 0x20) key = control_characters[key.code];
   switch (key.kind) {
-    case KeyClass::character:
-      add_pending(e, key.code);
-      break;
+    case KeyClass::character: add_pending(e, key.code); break;
     case KeyClass::command:
       apply_pending(e);
       run_command(e, key.code);
@@ -528,8 +526,7 @@ std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = fa
   con.screen.line_entry_in_progress = true;
   wrap_fix(e);
   while (!s.done) {
-    if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con))
-      apply_pending(e);
+    if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con)) apply_pending(e);
     act_on_key(e, runs && !echo ? next_redirected_command(e) : next_key(e));
   }
   con.screen.line_entry_in_progress = false;

@@ -13,8 +13,8 @@ namespace console {
 
 struct Console;
 
-inline constexpr std::size_t line_limit = 255;   // characters in one typed line
-inline constexpr std::size_t group_limit = 16;   // typed characters applied as one group
+inline constexpr std::size_t line_limit = 255;  // characters in one typed line
+inline constexpr std::size_t group_limit = 16;  // typed characters applied as one group
 
 // Line-entry state: one instance in the console, fixed areas only.
 struct LineEntryState {

@@ -205,8 +205,8 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   // straight line in the leading significand byte; never too high, at most one too low.
   const std::int64_t e = x.sign_exponent & 0x7FFF;
   const auto b = static_cast<std::int64_t>(x.significand >> 56);
-  point = static_cast<int>(
-      (19728 * e + 77 * (e >> 8) + 154 * b - 4931 * 65536 - 4852) >> 16);  // floor
+  point =
+      static_cast<int>((19728 * e + 77 * (e >> 8) + 154 * b - 4931 * 65536 - 4852) >> 16);  // floor
   const fp::Extended y = scale_by_power_of_ten(x, -point, raised);
   if (!not_below(y, scale_threshold)) return y;
   ++point;
@@ -280,8 +280,8 @@ std::uint32_t small_whole_single(float value) {
 
 DecimalDigits decimal_digits(NumberTextArea& area, double value) {
   const WorkDigits d = digits_of(area, value);
-  return {static_cast<char>(d.sign), {area.work.data(), static_cast<std::size_t>(d.count)},
-          d.point};
+  return {
+      static_cast<char>(d.sign), {area.work.data(), static_cast<std::size_t>(d.count)}, d.point};
 }
 
 std::string_view integer_text(NumberTextArea& area, std::int16_t value) {

@@ -31,8 +31,7 @@ constexpr std::array<std::uint8_t, 256> radix_digits = [] {
   std::array<std::uint8_t, 256> table{};
   table.fill(16);
   for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
-  for (int c = 0; c < 6; ++c)
-    table['A' + c] = table['a' + c] = static_cast<std::uint8_t>(10 + c);
+  for (int c = 0; c < 6; ++c) table['A' + c] = table['a' + c] = static_cast<std::uint8_t>(10 + c);
   return table;
 }();
 
@@ -71,10 +70,10 @@ struct Number {
   bool whole = false;
   bool is_short = false;
   bool negative = false;
-  bool radix = false;            // the real result is whole_value itself
-  std::uint64_t mantissa = 0;    // the first significant digits, at most 18
-  int digit_count = 0;           // how many of them
-  std::int64_t exponent = 0;     // decimal exponent before padding: point places + exponent
+  bool radix = false;          // the real result is whole_value itself
+  std::uint64_t mantissa = 0;  // the first significant digits, at most 18
+  int digit_count = 0;         // how many of them
+  std::int64_t exponent = 0;   // decimal exponent before padding: point places + exponent
 };
 
 // The value of a decimal digit, or 10 or more for any other character.
@@ -223,8 +222,7 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
 
 // The real result, or false when it is too large for a double. Inline in the scan, which so
 // hands it the number in registers.
-[[gnu::always_inline]] inline bool real_result(const Number& n, double& real,
-                                               fp::Flags& raised) {
+[[gnu::always_inline]] inline bool real_result(const Number& n, double& real, fp::Flags& raised) {
   if (n.radix) {
     real = fp::to_double(fp::from_int64(n.whole_value, raised), raised);
     return true;
@@ -294,15 +292,14 @@ ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType
       n.whole = n.is_short = false;
       ++at;
       break;
-    default:
-      break;
+    default: break;
   }
 
   ScanResult result;
   if (target == TargetType::integer) {
-    result.integer = n.is_short ? static_cast<std::int16_t>(n.whole_value)
-                                : rounded_integer(real_or_overflow(n, keep_flags.raised),
-                                                  keep_flags);
+    result.integer = n.is_short
+                         ? static_cast<std::int16_t>(n.whole_value)
+                         : rounded_integer(real_or_overflow(n, keep_flags.raised), keep_flags);
   } else {
     result.real = real_or_overflow(n, keep_flags.raised);
   }

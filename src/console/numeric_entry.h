@@ -22,8 +22,9 @@ enum class TargetType : std::uint8_t { integer, real };  // signed 16-bit, or do
 struct ScanResult {
   std::int16_t integer = 0;  // the value, for an integer target
   double real = 0;           // the value, for a double target
-  std::uint8_t terminator = 0;  // first non-blank after the number, letters upper-cased; 0 at the end
-  std::size_t position = 0;     // just after the terminator (past the 0 byte at the end)
+  std::uint8_t terminator =
+      0;                     // first non-blank after the number, letters upper-cased; 0 at the end
+  std::size_t position = 0;  // just after the terminator (past the 0 byte at the end)
 };
 
 // Scans the 0-terminated line from position. A conversion error raises "Overflow" (a value

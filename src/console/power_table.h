@@ -79,7 +79,7 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // Expects |scale| <= largest_scale. Inline, so that the chain stays in the conversion's
 // registers.
 [[gnu::always_inline]] inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale,
-                                                                fp::Flags& raised) {
+                                                                 fp::Flags& raised) {
   unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
   MTX_ASSERT(magnitude <= static_cast<unsigned>(largest_scale));
   // Row of 10^(digit x 8^group): seven rows per group; the negative powers follow the 19

@@ -49,14 +49,9 @@ void next_zone(Console& con) {
   else if (length != 0)
     put_chars(con, text, length);
   switch (separator) {
-    case Separator::semicolon:
-      break;
-    case Separator::line_end:
-      put_char(con, 13);
-      break;
-    case Separator::comma:
-      next_zone(con);
-      break;
+    case Separator::semicolon: break;
+    case Separator::line_end: put_char(con, 13); break;
+    case Separator::comma: next_zone(con); break;
   }
 }
 

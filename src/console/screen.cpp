@@ -130,6 +130,12 @@ void put_entry_char(Console& con, std::uint8_t code) {
 
 constexpr std::uint8_t line_end_bytes[2] = {13, 10};
 
+// Codes 9 to 13 (TAB, LF, VT, FF, CR) move the counted column of redirected output; every
+// other code only counts.
+constexpr bool moves_counted_column(std::uint8_t code) {
+  return static_cast<std::uint8_t>(code - 9) <= 4;
+}
+
 // Redirected standard output: the codes as bytes, 13 and 10 each as 13 10, written in runs.
 // The counted column goes back to 1 after codes 10 to 13 and grows by one for every other
 // code; TAB goes to the next stop of 8 columns, as a terminal or text viewer shows it. The
@@ -142,7 +148,7 @@ void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count
   while (i < count) {
     // A run of codes outside 9..13 only counts.
     std::size_t end = i;
-    while (end < count && static_cast<std::uint8_t>(codes[end] - 9) > 4) ++end;
+    while (end < count && !moves_counted_column(codes[end])) ++end;
     column += end - i;
     if (end == count) break;
     const std::uint8_t code = codes[end];
@@ -176,7 +182,7 @@ void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
 // by write_redirected's loop.
 void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
   std::size_t plain = 0;
-  while (plain < count && static_cast<std::uint8_t>(codes[plain] - 9) > 4) ++plain;
+  while (plain < count && !moves_counted_column(codes[plain])) ++plain;
   if (plain == count)
     write_plain(con, codes, count);
   else
@@ -216,8 +222,7 @@ bool plain_glyph(const ScreenState& s, std::uint8_t code) {
       put_char(con, codes[i++]);
       continue;
     }
-    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run),
-                   s.attribute);
+    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run), s.attribute);
     s.print_column = static_cast<std::uint8_t>(s.print_column + run);
     i += run;
   }

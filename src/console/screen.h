@@ -32,7 +32,7 @@ struct ScreenState {
   bool line_entry_in_progress = false;
   bool output_is_console = true;
   std::uint8_t counted_column = 1;  // redirected output; stays at 255 on longer lines
-  bool prefix_pending = false;  // an FFh prefix was written during line entry
+  bool prefix_pending = false;      // an FFh prefix was written during line entry
 };
 
 // Absent arguments keep the current values; at least one must be given. Out-of-range values

@@ -36,8 +36,7 @@ Engine selected_engine() { return chosen; }
 MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_DISPATCH)
 #undef MTXSOLVE_FP_DISPATCH
 
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
-                       const double& divisor) {
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, const double& divisor) {
   return active->divide_row(x, stride, count, host::load_word(&divisor));
 }
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,

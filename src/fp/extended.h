@@ -18,8 +18,8 @@ namespace fp {
 
 // The bits of an extended value, as the 80-bit format lays them out.
 struct Extended {
-  std::uint64_t significand = 0;   // bit 63 is the explicit integer bit
-  std::uint16_t sign_exponent = 0; // bit 15 sign, bits 0-14 biased exponent
+  std::uint64_t significand = 0;    // bit 63 is the explicit integer bit
+  std::uint16_t sign_exponent = 0;  // bit 15 sign, bits 0-14 biased exponent
   friend bool operator==(const Extended&, const Extended&) = default;
 };
 
@@ -83,8 +83,7 @@ std::int16_t to_int16(Extended value);
 // row changes, so they may be elements of the row. Elements and operands are moved as 64-bit
 // words, never as doubles through the host's registers (which on some hosts quiets a
 // signalling NaN): an element that is not stored keeps its bits.
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
-                       const double& divisor);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, const double& divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        const double& factor);
 

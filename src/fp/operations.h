@@ -19,18 +19,18 @@ namespace fp::detail {
 
 // X(name, result, parameters, arguments) for each scalar operation of extended.h, in the
 // order of the table.
-#define MTXSOLVE_FP_SCALAR_OPERATIONS(X)                                   \
-  X(add, Extended, (Extended a, Extended b), (a, b))                       \
-  X(subtract, Extended, (Extended a, Extended b), (a, b))                  \
-  X(multiply, Extended, (Extended a, Extended b), (a, b))                  \
-  X(divide, Extended, (Extended a, Extended b), (a, b))                    \
-  X(compare, Ordering, (Extended a, Extended b), (a, b))                   \
-  X(from_double, Extended, (double value), (value))                        \
-  X(from_single, Extended, (float value), (value))                         \
-  X(from_int16, Extended, (std::int16_t value), (value))                   \
-  X(from_int64, Extended, (std::int64_t value), (value))                   \
-  X(to_double, double, (Extended value), (value))                          \
-  X(to_single, float, (Extended value), (value))                           \
+#define MTXSOLVE_FP_SCALAR_OPERATIONS(X)                  \
+  X(add, Extended, (Extended a, Extended b), (a, b))      \
+  X(subtract, Extended, (Extended a, Extended b), (a, b)) \
+  X(multiply, Extended, (Extended a, Extended b), (a, b)) \
+  X(divide, Extended, (Extended a, Extended b), (a, b))   \
+  X(compare, Ordering, (Extended a, Extended b), (a, b))  \
+  X(from_double, Extended, (double value), (value))       \
+  X(from_single, Extended, (float value), (value))        \
+  X(from_int16, Extended, (std::int16_t value), (value))  \
+  X(from_int64, Extended, (std::int64_t value), (value))  \
+  X(to_double, double, (Extended value), (value))         \
+  X(to_single, float, (Extended value), (value))          \
   X(to_int16, std::int16_t, (Extended value), (value))
 
 // A member of the list as a declaration.

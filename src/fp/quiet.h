@@ -52,7 +52,8 @@ constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_m
       ((x.significand & b.significand) & integer_bit) == 0) {
     return false;
   }
-  const detail::soft::Wide exact = detail::soft::multiply_wide(x.significand, b.significand);  // >= 2^126
+  const detail::soft::Wide exact =
+      detail::soft::multiply_wide(x.significand, b.significand);  // >= 2^126
   const std::uint64_t headroom = 1 - (exact.hi >> 63);  // 1 when below 2^127: one bit left
   const std::uint64_t hi = (exact.hi << headroom) | ((exact.lo >> 63) & headroom);
   const std::uint64_t lo = exact.lo << headroom;
@@ -85,7 +86,8 @@ Extended general_from_double(double value, Flags& raised);
   Flags chain = 0;
   std::size_t i = 0;
   while (i < count && quiet_detail::normal_product(y, factors[i], chain)) ++i;
-  if (i < count) [[unlikely]] return quiet_detail::general_chain(x, factors, count, raised);
+  if (i < count) [[unlikely]]
+    return quiet_detail::general_chain(x, factors, count, raised);
   raised |= chain;
   return y;
 }
@@ -101,10 +103,10 @@ inline Extended from_int64(std::int64_t value, Flags&) {
   const auto bits = static_cast<std::uint64_t>(value);
   const std::uint64_t magnitude = negative ? 0 - bits : bits;
   const int shift = std::countl_zero(magnitude);
-  return Extended{magnitude << shift,
-                  static_cast<std::uint16_t>((negative ? quiet_detail::sign_bit : 0) |
-                                             static_cast<std::uint32_t>(
-                                                 quiet_detail::bias + 63 - shift))};
+  return Extended{
+      magnitude << shift,
+      static_cast<std::uint16_t>((negative ? quiet_detail::sign_bit : 0) |
+                                 static_cast<std::uint32_t>(quiet_detail::bias + 63 - shift))};
 }
 
 inline Extended from_double(double value, Flags& raised) {

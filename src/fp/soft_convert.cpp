@@ -53,14 +53,9 @@ bool store_special(Extended value, Interchange f, std::uint64_t& bits) {
   const std::uint64_t all_ones = (std::uint64_t{1} << f.exponent_bits) - 1;
   const std::uint64_t quiet = std::uint64_t{1} << (f.fraction_bits - 1);
   switch (kind) {
-    case Kind::finite:
-      return false;
-    case Kind::zero:
-      bits = sign << sign_shift;
-      return true;
-    case Kind::infinity:
-      bits = (sign << sign_shift) | (all_ones << f.fraction_bits);
-      return true;
+    case Kind::finite: return false;
+    case Kind::zero: bits = sign << sign_shift; return true;
+    case Kind::infinity: bits = (sign << sign_shift) | (all_ones << f.fraction_bits); return true;
     case Kind::unsupported:
       raise_flags(invalid);
       bits = (std::uint64_t{1} << sign_shift) | (all_ones << f.fraction_bits) | quiet;
@@ -81,7 +76,9 @@ Extended from_double(double value) { return from_double_bits(std::bit_cast<std::
 
 Extended from_double_bits(std::uint64_t bits) { return widen(bits, double_layout); }
 
-Extended from_single(float value) { return widen(std::bit_cast<std::uint32_t>(value), single_layout); }
+Extended from_single(float value) {
+  return widen(std::bit_cast<std::uint32_t>(value), single_layout);
+}
 
 Extended from_int64(std::int64_t value) {
   if (value == 0) return zero(false);
@@ -125,7 +122,8 @@ std::int16_t to_int16(Extended value) {
     return out_of_range;
   }
   const std::int32_t drop = 63 - power;
-  const BitRounding r = round_bits(u.significand, 0, static_cast<std::uint32_t>(drop > 65 ? 65 : drop));
+  const BitRounding r =
+      round_bits(u.significand, 0, static_cast<std::uint32_t>(drop > 65 ? 65 : drop));
   if (r.kept > (u.sign ? 32768u : 32767u)) {
     raise_flags(invalid);
     return out_of_range;

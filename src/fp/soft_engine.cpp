@@ -8,7 +8,8 @@ const Operations software_operations = {
 #define MTXSOLVE_FP_SOFT_ENTRY(name, result, parameters, arguments) soft::name,
     MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_SOFT_ENTRY)
 #undef MTXSOLVE_FP_SOFT_ENTRY
-    soft::divide_row, soft::reduce_row,
+        soft::divide_row,
+    soft::reduce_row,
 };
 
 }  // namespace fp::detail

@@ -88,7 +88,7 @@ Extended invalid_result();
 
 // Destination formats of a rounding, with the exponents in the extended bias.
 struct Format {
-  int precision;             // significand bits, the integer bit included
+  int precision;              // significand bits, the integer bit included
   std::int32_t min_exponent;  // exponent of the smallest normal value
   std::int32_t max_exponent;  // exponent of the largest finite value
 };
@@ -120,8 +120,7 @@ std::uint32_t round_and_pack_single(bool sign, std::int32_t exponent, std::uint6
 MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_DECLARE)
 // from_double on a double's bits, which the row operations hold as words.
 Extended from_double_bits(std::uint64_t bits);
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
-                       std::uint64_t divisor);
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std::uint64_t divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        std::uint64_t factor);
 

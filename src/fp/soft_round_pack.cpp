@@ -6,8 +6,8 @@
 
 namespace fp::detail::soft {
 
-Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
-                   std::uint64_t extra, Format format, Flags& raised) {
+Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand, std::uint64_t extra,
+                   Format format, Flags& raised) {
   // Denormalise to the smallest exponent and round there once.
   const auto drop = static_cast<std::uint32_t>(64 - format.precision);
   const std::int64_t shift = std::int64_t{format.min_exponent} - exponent;

@@ -31,8 +31,7 @@ constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 // too large, then once more to double. Returns the double's bits, or false for an overflow.
 // In the double's normal range the second rounding adds the rounded significand to the
 // exponent field, so that a carry out of the significand moves into the exponent by itself.
-[[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised,
-                                               std::uint64_t& bits) {
+[[gnu::always_inline]] inline bool store_exact(const Exact& e, Flags& raised, std::uint64_t& bits) {
   constexpr std::int32_t field_offset = bias - 1023;  // extended exponent of double field 0
   const BitRounding wide = round_bits(e.bits.hi, e.bits.lo, 0);
   const std::int32_t exponent = e.exponent + (wide.carry ? 1 : 0);
@@ -41,15 +40,14 @@ constexpr Flags stop_flags = invalid | division_by_zero | overflow;
   if (field >= 1 && field <= 2046) {
     const BitRounding narrow = round_bits(significand, 0, 11);
     raised |= (wide.inexact | narrow.inexact) ? inexact : 0;
-    bits = (std::uint64_t{e.sign} << 63) +
-           (static_cast<std::uint64_t>(field - 1) << 52) + narrow.kept;
+    bits =
+        (std::uint64_t{e.sign} << 63) + (static_cast<std::uint64_t>(field - 1) << 52) + narrow.kept;
     if ((bits & double_exponent_field) != double_exponent_field) return true;
     raised |= overflow | inexact;
     return false;
   }
   raised |= wide.inexact ? inexact : 0;
-  const Rounded narrow =
-      round_in_format(e.sign, exponent, significand, 0, double_format, raised);
+  const Rounded narrow = round_in_format(e.sign, exponent, significand, 0, double_format, raised);
   if (narrow.infinite) return false;
   bits = pack_interchange<std::uint64_t>(narrow, double_format, 11);
   return true;
@@ -116,8 +114,8 @@ enum class Estimate { inexact, exact, undecided };
   const std::uint64_t g = (high >> (down - 12)) & 0xFFF;
   const std::uint64_t step = (high >> down) + (g >> 11);
   // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
-  const auto away = static_cast<std::uint64_t>(
-      static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
+  const auto away =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
   if (((g + 4) & 0x7FF) < 8 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
@@ -144,10 +142,8 @@ enum class Estimate { inexact, exact, undecided };
 // results that could be subnormal or overflow are undecided, for the exact steps; an exact
 // cancellation (+0) is told apart. A kept result other than that is inexact, and never tiny
 // nor too large.
-[[gnu::always_inline]] inline Estimate update_estimate(std::uint64_t a_bits,
-                                                       std::uint64_t b_bits,
-                                                       const RowFactor& f,
-                                                       std::uint64_t& bits) {
+[[gnu::always_inline]] inline Estimate update_estimate(std::uint64_t a_bits, std::uint64_t b_bits,
+                                                       const RowFactor& f, std::uint64_t& bits) {
   constexpr std::int32_t widest = 61;
   // The product is below 2^(53 - distance) units of a's last place: from this distance on
   // (the window's widest and beyond), less than 2^-8 units.
@@ -191,21 +187,20 @@ enum class Estimate { inexact, exact, undecided };
   const Wide magnitude{total.hi ^ negative, total.lo ^ negative};
   if (magnitude.hi < (1ull << 60)) {
     // a - p = 0 exactly when p's complement took a's place with nothing below it.
-    const bool cancelled = (magnitude.hi | magnitude.lo) == 0 && negative != 0 &&
-                           (product.lo << (64 - p_shift)) == 0;
+    const bool cancelled =
+        (magnitude.hi | magnitude.lo) == 0 && negative != 0 && (product.lo << (64 - p_shift)) == 0;
     bits = 0;
     return cancelled ? Estimate::exact : Estimate::undecided;
   }
   // The leading bit at 126 (an addition's carry), 125 or 124, moved to 127: by the bits
   // above 123, 1 to 7, the shift is 3, 2, 2, 1, 1, 1, 1 (a table in one constant, not a
   // branch).
-  const auto shift =
-      static_cast<std::uint32_t>((0x1111'2230u >> ((magnitude.hi >> 60) * 4)) & 0xF);
+  const auto shift = static_cast<std::uint32_t>((0x1111'2230u >> ((magnitude.hi >> 60) * 4)) & 0xF);
   const std::uint64_t top = shift_left(magnitude, shift).hi;
   const std::uint64_t below = top & 0x7FF;  // what the store to double drops
   if (((below + 3) & 0x3FF) < 6) return Estimate::undecided;
-  const std::int32_t field = a_field + 2 + static_cast<std::int32_t>(a_down) -
-                             static_cast<std::int32_t>(shift);
+  const std::int32_t field =
+      a_field + 2 + static_cast<std::int32_t>(a_down) - static_cast<std::int32_t>(shift);
   if (static_cast<std::uint32_t>(field - 1) >= normal_fields - 1) return Estimate::undecided;
   // Rounded to nearest (no tie is near), the carry out of the significand going into the
   // exponent field.
@@ -223,8 +218,7 @@ Flags composed(double* target, Compose compose) {
   const double result = compose();
   const Flags element = take_flags();
   raise_flags(before);
-  if ((element & stop_flags) == 0)
-    host::store_word(target, std::bit_cast<std::uint64_t>(result));
+  if ((element & stop_flags) == 0) host::store_word(target, std::bit_cast<std::uint64_t>(result));
   return element;
 }
 
@@ -278,8 +272,7 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
 
 }  // namespace
 
-std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count,
-                       std::uint64_t d_bits) {
+std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std::uint64_t d_bits) {
   const bool d_finite = !double_special(d_bits) && !double_zero(d_bits);
   const Unpacked d = d_finite ? unpack_double(d_bits) : Unpacked{};
   Flags raised = 0;

@@ -46,19 +46,23 @@ struct BitRounding {
   }
   const std::uint64_t up = half & (rest | (kept & 1));
   kept += up;
-  const std::uint64_t reached =
-      drop == 0 ? (kept == 0 ? 1 : 0) : drop >= 64 ? 1 : (kept >> (64 - drop)) != 0 ? 1 : 0;
+  const std::uint64_t reached = drop == 0                    ? (kept == 0 ? 1 : 0)
+                                : drop >= 64                 ? 1
+                                : (kept >> (64 - drop)) != 0 ? 1
+                                                             : 0;
   return BitRounding{kept, (up & reached) != 0, (half | rest) != 0};
 }
 
 // round_in_format for a value that is tiny before rounding (soft_round_pack.cpp): kept out
 // of line, being rare.
-Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
-                   std::uint64_t extra, Format format, Flags& raised);
+Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand, std::uint64_t extra,
+                   Format format, Flags& raised);
 
 // round_to_format with the flags that the rounding raises added to raised instead.
-[[gnu::always_inline]] inline Rounded round_in_format(bool sign, std::int32_t exponent, std::uint64_t significand,
-                               std::uint64_t extra, Format format, Flags& raised) {
+[[gnu::always_inline]] inline Rounded round_in_format(bool sign, std::int32_t exponent,
+                                                      std::uint64_t significand,
+                                                      std::uint64_t extra, Format format,
+                                                      Flags& raised) {
   if (exponent < format.min_exponent)
     return round_tiny(sign, exponent, significand, extra, format, raised);
   const auto drop = static_cast<std::uint32_t>(64 - format.precision);
@@ -78,7 +82,8 @@ Rounded round_tiny(bool sign, std::int32_t exponent, std::uint64_t significand,
 
 // Packs a rounded value into an IEEE interchange format with the given exponent width.
 template <typename Bits>
-[[gnu::always_inline]] inline Bits pack_interchange(const Rounded& r, Format format, int exponent_bits) {
+[[gnu::always_inline]] inline Bits pack_interchange(const Rounded& r, Format format,
+                                                    int exponent_bits) {
   constexpr int width = sizeof(Bits) * 8;
   const int fraction_bits = format.precision - 1;
   const Bits all_ones = static_cast<Bits>((Bits{1} << exponent_bits) - 1);
@@ -88,10 +93,9 @@ template <typename Bits>
   } else if ((r.significand & integer_bit) != 0) {
     field = static_cast<Bits>(r.exponent - format.min_exponent + 1);
   }
-  const Bits fraction =
-      r.infinite ? Bits{0}
-                 : static_cast<Bits>((r.significand >> (64 - format.precision)) &
-                                     ((std::uint64_t{1} << fraction_bits) - 1));
+  const Bits fraction = r.infinite ? Bits{0}
+                                   : static_cast<Bits>((r.significand >> (64 - format.precision)) &
+                                                       ((std::uint64_t{1} << fraction_bits) - 1));
   return static_cast<Bits>((Bits{r.sign ? Bits{1} : Bits{0}} << (width - 1)) |
                            static_cast<Bits>(field << fraction_bits) | fraction);
 }
@@ -133,7 +137,8 @@ struct Exact {
 [[gnu::always_inline]] inline Exact product_of(const Unpacked& x, const Unpacked& y) {
   const Wide product = multiply_wide(x.significand, y.significand);  // in [2^126, 2^128)
   const std::uint64_t low = 1 - (product.hi >> 63);  // 1 when below 2^127: one bit left
-  return Exact{x.sign != y.sign, x.exponent + y.exponent - bias + 1 - static_cast<std::int32_t>(low),
+  return Exact{x.sign != y.sign,
+               x.exponent + y.exponent - bias + 1 - static_cast<std::int32_t>(low),
                Wide{(product.hi << low) | ((product.lo >> 63) & low), product.lo << low}};
 }
 
@@ -156,14 +161,13 @@ struct Exact {
 // shift of 64 there are no branches on the data, whose signs and sizes are as often one way
 // as the other.
 [[gnu::always_inline]] inline Exact sum_of(const Unpacked& a, const Unpacked& b) {
-  const bool b_larger = (b.exponent > a.exponent) |
-                        ((b.exponent == a.exponent) & (b.significand > a.significand));
+  const bool b_larger =
+      (b.exponent > a.exponent) | ((b.exponent == a.exponent) & (b.significand > a.significand));
   const std::int32_t exponent = b_larger ? b.exponent : a.exponent;
   const std::uint64_t large = b_larger ? b.significand : a.significand;
   const std::uint64_t small = b_larger ? a.significand : b.significand;
   const bool sign = b_larger ? b.sign : a.sign;
-  const auto distance =
-      static_cast<std::uint32_t>(exponent - (b_larger ? a.exponent : b.exponent));
+  const auto distance = static_cast<std::uint32_t>(exponent - (b_larger ? a.exponent : b.exponent));
   const Wide aligned = shift_right_sticky(Wide{small >> 1, small << 63}, distance);
   const Wide total = added(Wide{large >> 1, large << 63}, negated_if(aligned, a.sign != b.sign));
   if (total.hi == 0 && total.lo == 0) return Exact{false, exponent, total};

@@ -142,8 +142,7 @@ bool signalling(std::uint64_t bits) {
   constexpr std::uint64_t exponent_field = 0x7FF0'0000'0000'0000u;
   constexpr std::uint64_t fraction = (1ull << 52) - 1;
   constexpr std::uint64_t quiet = 1ull << 51;
-  return (bits & exponent_field) == exponent_field && (bits & fraction) != 0 &&
-         (bits & quiet) == 0;
+  return (bits & exponent_field) == exponent_field && (bits & fraction) != 0 && (bits & quiet) == 0;
 }
 
 template <typename Element>
@@ -226,7 +225,8 @@ const Operations coprocessor_operations = {
 #define MTXSOLVE_FP_X87_ENTRY(name, result, parameters, arguments) name,
     MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_X87_ENTRY)
 #undef MTXSOLVE_FP_X87_ENTRY
-    divide_row, reduce_row,
+        divide_row,
+    reduce_row,
 };
 
 }  // namespace fp::detail

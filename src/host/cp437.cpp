@@ -114,9 +114,9 @@ constexpr auto reverse = [] {
   std::sort(table.begin(), table.end());
   return table;
 }();
-static_assert(std::adjacent_find(reverse.begin(), reverse.end(), [](const auto& a, const auto& b) {
-                return a.first == b.first;
-              }) == reverse.end(),
+static_assert(std::adjacent_find(reverse.begin(), reverse.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }) ==
+                  reverse.end(),
               "every glyph belongs to one code");
 
 }  // namespace

@@ -125,18 +125,10 @@ const ByteCharset* input_charset_from_environment() {
 KeyWords KeyDecoder::feed(std::uint8_t byte) {
   KeyWords out;
   switch (state_) {
-    case State::ground:
-      ground_byte(byte, out);
-      break;
-    case State::escape:
-      escape_byte(byte, out);
-      break;
-    case State::sequence:
-      sequence_byte(byte, out);
-      break;
-    case State::utf8:
-      utf8_byte(byte, out);
-      break;
+    case State::ground: ground_byte(byte, out); break;
+    case State::escape: escape_byte(byte, out); break;
+    case State::sequence: sequence_byte(byte, out); break;
+    case State::utf8: utf8_byte(byte, out); break;
   }
   return out;
 }

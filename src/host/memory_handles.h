@@ -25,11 +25,11 @@ class MemoryHandles final : public Handles {
   void take_input(std::size_t count) override { input_offset += count; }
   void write(const std::uint8_t* bytes, std::size_t count) override;
 
-  std::string input;             // what standard input holds
-  std::size_t input_offset = 0;  // how much of it has been read
+  std::string input;              // what standard input holds
+  std::size_t input_offset = 0;   // how much of it has been read
   std::size_t read_ahead = 4096;  // the blocks in which the input counts as read ahead
-  bool fail_reads = false;       // reads report read_error (a failing device)
-  std::string output;            // what was written while output is redirected
+  bool fail_reads = false;        // reads report read_error (a failing device)
+  std::string output;             // what was written while output is redirected
 
  private:
   Video& video_;

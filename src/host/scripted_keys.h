@@ -23,7 +23,10 @@ class ScriptedKeys final : public KeySource {
   // An empty script has nothing to block on: reading from it is a test's fault and aborts.
   std::uint16_t read() override;
   bool wait(int) override { return check(); }
-  void discard() override { queue_.clear(); ++discards; }
+  void discard() override {
+    queue_.clear();
+    ++discards;
+  }
 
   int discards = 0;
 

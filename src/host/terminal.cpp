@@ -93,7 +93,7 @@ struct SignalState {
   volatile std::sig_atomic_t raw = 0;       // the run's modes in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
-  std::atomic<int> cooked{0};  // bytes queued in the original modes, counted at a (re)take
+  std::atomic<int> cooked{0};        // bytes queued in the original modes, counted at a (re)take
   std::uint8_t stopped_keys[256]{};  // keys a stop took out of the terminal
   volatile std::sig_atomic_t stopped_count = 0;
   int wake_read = -1;
@@ -102,7 +102,7 @@ struct SignalState {
   int tty_count = 0;
   RestoreBytes restore[2]{};
   std::atomic<int> active{0};
-  struct sigaction previous[action_count]{};
+  struct sigaction previous[action_count] {};
   bool installed[action_count]{};
   bool exit_hook = false;
 };
@@ -286,7 +286,8 @@ void on_ending(int signal) {
 void keep_unread_keys() {
   int queued = 0;
   if (state.key_fd < 0 || !state.raw || ioctl(state.key_fd, FIONREAD, &queued) != 0) return;
-  const std::size_t room = sizeof state.stopped_keys - static_cast<std::size_t>(state.stopped_count);
+  const std::size_t room =
+      sizeof state.stopped_keys - static_cast<std::size_t>(state.stopped_count);
   const std::size_t wanted = std::min(static_cast<std::size_t>(queued), room);
   if (wanted == 0) return;
   const ssize_t n = read(state.key_fd, state.stopped_keys + state.stopped_count, wanted);
@@ -358,7 +359,8 @@ int above_standard(int fd) {
 }
 
 bool same_terminal(int a, int b) {
-  struct stat sa {}, sb{};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 

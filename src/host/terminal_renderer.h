@@ -144,7 +144,7 @@ class TerminalRenderer final : public Presenter {
   bool full_repaint_ = true;
 
   // The terminal's state as far as it is known.
-  int sgr_ = -1;  // attribute the terminal draws in; -1: not known
+  int sgr_ = -1;         // attribute the terminal draws in; -1: not known
   int cursor_row_ = -1;  // -1: not known
   int cursor_column_ = -1;
   Tri cursor_visible_ = Tri::unknown;

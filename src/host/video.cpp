@@ -55,7 +55,8 @@ void Video::scroll_up(std::uint8_t page, int top, int bottom, int lines, std::ui
   const Cell blank{' ', attribute};
   if (lines <= 0 || lines > bottom - top) {
     for (int r = top; r <= bottom; ++r)
-      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_, blank);
+      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_,
+                  blank);
     return;
   }
   for (int r = top; r + lines <= bottom; ++r)
@@ -88,24 +89,18 @@ void Video::teletype(std::uint8_t code) {
       ++at.row;
       return;
     }
-    const std::uint8_t attribute = cell(visible_page_, at.row, std::min<int>(at.column, columns_ - 1)).attribute;
+    const std::uint8_t attribute =
+        cell(visible_page_, at.row, std::min<int>(at.column, columns_ - 1)).attribute;
     scroll_up(visible_page_, 0, rows_ - 1, 1, attribute);
   };
   switch (code) {
-    case 0x07:
-      bell();
-      return;
+    case 0x07: bell(); return;
     case 0x08:
       if (at.column > 0) --at.column;
       return;
-    case 0x0A:
-      line_feed();
-      return;
-    case 0x0D:
-      at.column = 0;
-      return;
-    default:
-      break;
+    case 0x0A: line_feed(); return;
+    case 0x0D: at.column = 0; return;
+    default: break;
   }
   if (at.column >= columns_) {  // the print position stood past the right edge
     at.column = 0;

@@ -86,8 +86,8 @@ class Video {
   void set_cell(std::uint8_t page, int row, int column, Cell cell);
   // Writes count codes from (row, column) onward on one row, all in one attribute; stops at
   // the row's end.
-  void write_cells(std::uint8_t page, int row, int column, const std::uint8_t* codes,
-                   int count, std::uint8_t attribute);
+  void write_cells(std::uint8_t page, int row, int column, const std::uint8_t* codes, int count,
+                   std::uint8_t attribute);
 
   // INT 10h 06h: scroll rows top..bottom (all columns) up by one line, the freed bottom row
   // blanked in the attribute; lines == 0 blanks the whole rectangle instead.

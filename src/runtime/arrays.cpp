@@ -11,7 +11,7 @@ namespace {
 namespace code = errors::code;
 using errors::raise_error;
 constexpr std::uint32_t paragraph = 16;
-}
+}  // namespace
 
 void dimension_array(ArrayRecord& array, bool far, std::uint16_t element_size,
                      std::initializer_list<Bounds> bounds) {

@@ -96,14 +96,11 @@ std::uint16_t output_error_code(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return code::disk_full;
+    case EFBIG: return code::disk_full;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return code::permission_denied;
-    default:
-      return code::device_io_error;
+    case EROFS: return code::permission_denied;
+    default: return code::device_io_error;
   }
 }
 

@@ -40,8 +40,7 @@ void set_up_floating_point(console::Console& con, const char* const* environment
     }
     fp::select_engine(fp::Engine::software);
   } else {
-    fp::select_engine(fp::coprocessor_available() ? fp::Engine::coprocessor
-                                                  : fp::Engine::software);
+    fp::select_engine(fp::coprocessor_available() ? fp::Engine::coprocessor : fp::Engine::software);
   }
   fp::clear_flags();  // the unit reset, control word 1332h
 }

@@ -39,8 +39,7 @@ void wait(std::uint16_t& call_site, std::size_t done, std::size_t count, std::ui
 void create_matrix(Matrix& a, std::int16_t n) {
   a.n = n;
   a.column_count = static_cast<std::int16_t>(n + 1);
-  runtime::dimension_array(a.array, true, sizeof(double),
-                           {{0, n}, {0, a.column_count}});
+  runtime::dimension_array(a.array, true, sizeof(double), {{0, n}, {0, a.column_count}});
 }
 
 double element(const Matrix& a, int i, int j) { return elements(a)[index(a, i, j)]; }

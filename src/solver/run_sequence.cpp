@@ -105,8 +105,7 @@ float single_of(std::int16_t value) {
 }
 
 float next_row(float row) {
-  return waited(
-      [&] { return fp::to_single(fp::add(fp::from_single(row), fp::from_int16(1))); });
+  return waited([&] { return fp::to_single(fp::add(fp::from_single(row), fp::from_int16(1))); });
 }
 
 bool row_within(float row, float limit) {

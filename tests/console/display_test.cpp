@@ -1,10 +1,11 @@
 // The display layer: adoption of the screen found, what the first screen operation settles,
 // text mode and width, the cursor, and the restore at exit.
+#include "console/display.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/display.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
 #include "screen_fixture.h"

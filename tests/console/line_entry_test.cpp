@@ -1,5 +1,7 @@
 // Line entry: the line editor's keys on the in-memory screen (the line returned and the
 // cells shown), the entry statement's messages, and redirected standard input and output.
+#include "console/line_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "console/display.h"
-#include "console/line_entry.h"
 #include "console/print.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
@@ -102,7 +103,9 @@ TEST_F(LineEntryTest, EditingKeysGiveTheLineAndTheScreen) {
       {"left at the start does nothing", {"123", home, left, "X"}, "X23"},
       {"right at the end types a blank", {"ab", right, "c"}, "ab c"},
       {"right in the middle moves", {"abc", home, right, "X"}, "aXc"},
-      {"ctrl-backslash and ctrl-bracket move", {"abc", ctrl_bracket, ctrl_bracket, ctrl_backslash, "X"}, "abX"},
+      {"ctrl-backslash and ctrl-bracket move",
+       {"abc", ctrl_bracket, ctrl_bracket, ctrl_backslash, "X"},
+       "abX"},
       {"tab at index 3 types 5 blanks", {"abc", tab, "X"}, "abc     X"},
       {"tab at index 8 types 8 blanks", {"abcdefgh", tab, "X"}, "abcdefgh        X"},
       {"tab overwrites in overwrite mode", {"abcdefghij", home, tab}, "        ij"},
@@ -116,14 +119,20 @@ TEST_F(LineEntryTest, EditingKeysGiveTheLineAndTheScreen) {
       {"ctrl-left twice moves to the first word", {"12 34", ctrl_left, ctrl_left, "X"}, "X2 34"},
       {"ctrl-b is ctrl-left", {"ab.,cd", ctrl_b, ctrl_b, "X"}, "Xb.,cd"},
       {"ctrl-right moves to the next word", {"12 34", home, ctrl_right, "X"}, "12 X4"},
-      {"ctrl-right from the last word goes to the end", {"12 34", home, ctrl_f, ctrl_f, "X"}, "12 34X"},
+      {"ctrl-right from the last word goes to the end",
+       {"12 34", home, ctrl_f, ctrl_f, "X"},
+       "12 34X"},
       {"end after home", {"abc", home, end_key, "d"}, "abcd"},
       {"ctrl-n is end", {"abc", home, ctrl_n, "d"}, "abcd"},
       {"del deletes under the cursor", {"abc", home, del}, "bc"},
       {"del at the end does nothing", {"abc", del}, "abc"},
       {"ctrl-j does nothing", {"ab", ctrl_j, "c"}, "abc"},
       {"f1 and f12 do nothing", {"ab", f1, f12, "c"}, "abc"},
-      {"refused keys ring", {"ab", up, down, ctrl_g, alt_a, pgup, ctrl_home, ctrl_pgdn, shift_f11, shift_tab, shift_f1, "c"}, "abc", 10},
+      {"refused keys ring",
+       {"ab", up, down, ctrl_g, alt_a, pgup, ctrl_home, ctrl_pgdn, shift_f11, shift_tab, shift_f1,
+        "c"},
+       "abc",
+       10},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +148,8 @@ TEST_F(LineEntryTest, EditingKeysGiveTheLineAndTheScreen) {
 // The control characters that stay characters are typed into the line and shown as glyphs,
 // as are Ctrl-Backspace (7Fh) and FFh (written as FFh FFh, shown once).
 TEST_F(LineEntryTest, ControlCharactersShowAsGlyphs) {
-  const std::string line = edit({ctrl_a, 0x2004, 0x1811, 0x1F13, 0x2C1A, ctrl_backspace, 0x00FF, "z"});
+  const std::string line =
+      edit({ctrl_a, 0x2004, 0x1811, 0x1F13, 0x2C1A, ctrl_backspace, 0x00FF, "z"});
   EXPECT_EQ(line, "\x01\x04\x11\x13\x1A\x7F\xFFz");
   for (std::size_t i = 0; i < line.size(); ++i)
     EXPECT_EQ(cell(1, static_cast<int>(i) + 1).character, static_cast<std::uint8_t>(line[i]));
@@ -149,8 +159,11 @@ TEST_F(LineEntryTest, ControlCharactersShowAsGlyphs) {
 
 // An FFh in the middle survives redraws: cursor right, and a redraw from before it.
 TEST_F(LineEntryTest, CharacterFFIsRedrawnAsOneGlyph) {
-  EXPECT_EQ(edit({"a", 0x00FF, "b", home, right, right, left, left, del}), "\xFF" "b");
-  EXPECT_TRUE(screen_is({.rows = {"\xFF" "b"}}));
+  EXPECT_EQ(edit({"a", 0x00FF, "b", home, right, right, left, left, del}),
+            "\xFF"
+            "b");
+  EXPECT_TRUE(screen_is({.rows = {"\xFF"
+                                  "b"}}));
 }
 
 // --- The 255-character limit --------------------------------------------------------------
@@ -254,7 +267,8 @@ TEST_F(LineEntryTest, WrapOnTheBottomRowScrollsTheWindow) {
 
 TEST_F(LineEntryTest, CtrlTShowsAndHidesTheKeyLineAndKeepsTheLine) {
   std::string keys_row(80, ' ');
-  for (int k = 1; k <= 9; ++k) keys_row[static_cast<std::size_t>(8 * (k - 1))] = static_cast<char>('0' + k);
+  for (int k = 1; k <= 9; ++k)
+    keys_row[static_cast<std::size_t>(8 * (k - 1))] = static_cast<char>('0' + k);
   keys_row.replace(72, 2, "10");
   EXPECT_EQ(edit({"abc", home, ins, ctrl_t, "x"}), "xabc");  // insert mode kept
   EXPECT_TRUE(screen_is({.rows = rows_at({{1, "xabc"}, {25, keys_row}})}));
@@ -416,7 +430,10 @@ TEST_F(LineEntryTest, RedirectedInputLines) {
       {"cr lf", "12\r\n34\r\n", {"12", "34"}},
       {"lf cr gives an empty line", "12\n\r34\r", {"12", "", "34"}},
       {"two lf give an empty line", "1\n\n2\n", {"1", "", "2"}},
-      {"nul is FEh", std::string("a\0b\r", 4), {"a\xFE" "b"}},
+      {"nul is FEh",
+       std::string("a\0b\r", 4),
+       {"a\xFE"
+        "b"}},
       {"editing bytes act", "ab\bc\r\x1bxy\tz\r", {"ac", "xy      z"}},
   };
   for (const Case& c : cases) {

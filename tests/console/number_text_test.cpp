@@ -252,9 +252,8 @@ ModelDigits model_digits(double v) {
   Binary x = widened(v);
   const std::int64_t e = x.exponent + 63 + 16383;
   const auto b = static_cast<std::int64_t>(x.significand >> 56);
-  int point = static_cast<int>(
-      std::floor((19728.0 * e + 77.0 * std::floor(e / 256.0) + 154.0 * b - 4931.0 * 65536 - 4852) /
-                 65536.0));
+  int point = static_cast<int>(std::floor(
+      (19728.0 * e + 77.0 * std::floor(e / 256.0) + 154.0 * b - 4931.0 * 65536 - 4852) / 65536.0));
   Binary y = exact::model_scale(x, -point);
   const Binary threshold{0xFFFFFFFFFFFFFC66ULL, -64};
   if (y.exponent > threshold.exponent ||
@@ -328,8 +327,8 @@ TEST(NumberTextTest, DoubleDigitsAreTheExactValueRoundedByTheBias) {
     int near_bound_cases = 0;
     for (double v : values) {
       const console::DecimalDigits d = console::decimal_digits(area, v);
-      SCOPED_TRACE(::testing::Message() << std::hexfloat << v << " gave " << d.digits << " P "
-                                        << d.point);
+      SCOPED_TRACE(::testing::Message()
+                   << std::hexfloat << v << " gave " << d.digits << " P " << d.point);
       ASSERT_GE(d.digits.size(), 1u);
       ASSERT_LE(d.digits.size(), 16u);
       ASSERT_NE(d.digits.front(), '0');

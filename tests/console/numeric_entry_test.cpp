@@ -148,7 +148,8 @@ TEST(NumericEntryTest, DoubleTargetsOnEachEngine) {
       const Outcome o = scan(c.line, TargetType::real);
       EXPECT_EQ(o.error, c.error);
       if (o.result && c.error == no_error) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(o.result->real), std::bit_cast<std::uint64_t>(c.value))
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(o.result->real),
+                  std::bit_cast<std::uint64_t>(c.value))
             << std::hexfloat << o.result->real;
       }
     }
@@ -274,7 +275,8 @@ TEST(NumericEntryTest, DecimalNumbersFollowTheExactScalingChain) {
         continue;
       }
       ASSERT_TRUE(o.result.has_value()) << "error " << o.error;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(o.result->real), std::bit_cast<std::uint64_t>(*g.value))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(o.result->real),
+                std::bit_cast<std::uint64_t>(*g.value))
           << std::hexfloat << o.result->real << " expected " << *g.value;
       EXPECT_EQ(o.result->terminator, 0);
     }

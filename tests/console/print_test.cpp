@@ -1,10 +1,11 @@
 // Print items: the trailing blank of numbers, the fit rule, the 14-column print zones, and the
 // same layout on redirected standard output.
+#include "console/print.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/print.h"
 #include "console/screen.h"
 #include "screen_fixture.h"
 
@@ -53,7 +54,7 @@ TEST_F(PrintTest, CommaMovesToTheNextZoneThatHasRoom) {
     int x;
     int blanks;  // -1: the line ends instead
   };
-  const Case cases[] = {{0, 14}, {14, 14}, {20, 8}, {50, 6}, {55, 1},
+  const Case cases[] = {{0, 14},  {14, 14}, {20, 8},  {50, 6}, {55, 1},
                         {56, -1}, {70, -1}, {79, -1}, {80, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("x = " + std::to_string(c.x));
@@ -84,8 +85,8 @@ TEST_F(PrintTest, ZonesLayOutAResultRow) {
   console::print_string_item(con(), "x", Separator::comma);
   console::print_string_item(con(), "y", Separator::comma);
   console::print_string_item(con(), "z", Separator::semicolon);
-  EXPECT_TRUE(screen_is({.rows = {" 1.5          abc           -7            x             y",
-                                  "z"}}));
+  EXPECT_TRUE(
+      screen_is({.rows = {" 1.5          abc           -7            x             y", "z"}}));
 }
 
 TEST_F(PrintTest, FitRuleStartsANewLineBeforeAnItemThatDoesNotFit) {
@@ -155,10 +156,10 @@ TEST_F(RedirectedPrintTest, ZonesAndTheFitRuleCountTheCharactersWritten) {
   console::print_number_item(con(), -0.25, Separator::line_end);
   const std::string long_text(79, 'x');
   console::print_string_item(con(), long_text, Separator::semicolon);
-  console::print_number_item(con(), std::int16_t{1}, Separator::semicolon);  // does not fit
+  console::print_number_item(con(), std::int16_t{1}, Separator::semicolon);      // does not fit
   console::print_string_item(con(), std::string(90, 'y'), Separator::line_end);  // no wrap
-  EXPECT_EQ(output(), std::string(14, ' ') + "title\r\n" + " 3            -.25 \r\n" +
-                          long_text + "\r\n 1 \r\n" + std::string(90, 'y') + "\r\n");
+  EXPECT_EQ(output(), std::string(14, ' ') + "title\r\n" + " 3            -.25 \r\n" + long_text +
+                          "\r\n 1 \r\n" + std::string(90, 'y') + "\r\n");
   EXPECT_TRUE(screen_is({}));
 }
 

@@ -1,12 +1,13 @@
 // The text screen: print position, wrap, scrolling in the print window, control codes, key
 // line, colours, and the path to redirected standard output.
+#include "console/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
 #include "errors/run_error.h"
 #include "fp/random_draw.h"
 #include "screen_fixture.h"
@@ -102,8 +103,8 @@ TEST_F(ScreenTest, LineEndScrollsOnlyThePrintWindow) {
       {1, 24, 10, rows_from(1, 25), 11},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("window " + std::to_string(c.top) + ".." + std::to_string(c.bottom) +
-                 ", row " + std::to_string(c.row));
+    SCOPED_TRACE("window " + std::to_string(c.top) + ".." + std::to_string(c.bottom) + ", row " +
+                 std::to_string(c.row));
     make_host();
     console::set_colours(con(), 15, 1);
     fill_rows();
@@ -152,7 +153,8 @@ TEST_F(ScreenTest, PrintWindowArgumentsOutOfRangeChangeNothing) {
   const std::pair<int, int> bad[] = {{24, 23}, {0, 5}, {1, 26}, {-1, 3}};
   for (const auto& [top, bottom] : bad) {
     SCOPED_TRACE(std::to_string(top) + ", " + std::to_string(bottom));
-    expect_illegal_function_call([&, t = top, b = bottom] { console::set_print_window(con(), t, b); });
+    expect_illegal_function_call(
+        [&, t = top, b = bottom] { console::set_print_window(con(), t, b); });
     EXPECT_EQ(screen().window_top, 10);
     EXPECT_EQ(screen().window_bottom, 20);
     EXPECT_EQ(position(), std::make_pair(12, 3));
@@ -259,12 +261,11 @@ TEST_F(ScreenTest, PutCharsGivesTheSameScreenAsCodeByCode) {
 
   console::set_colours(con(), 2, 7);
   console::put_chars(con(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  EXPECT_TRUE(screen_matches(video(), ExpectedScreen{.attribute = 0x07,
-                                                     .rows = {std::string(75, 'a') + "bcdef",
-                                                              "gh\x01ij   k", "lmn"},
-                                                     .plane = {std::string(80, 'g'),
-                                                               std::string(9, 'g'), "ggg"},
-                                                     .legend = {{'g', 0x72}}}));
+  EXPECT_TRUE(screen_matches(
+      video(), ExpectedScreen{.attribute = 0x07,
+                              .rows = {std::string(75, 'a') + "bcdef", "gh\x01ij   k", "lmn"},
+                              .plane = {std::string(80, 'g'), std::string(9, 'g'), "ggg"},
+                              .legend = {{'g', 0x72}}}));
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
       ASSERT_EQ(video().cell(0, r, c), by_code.video.cell(0, r, c)) << r + 1 << "," << c + 1;
@@ -303,9 +304,12 @@ TEST_F(ScreenTest, KeyLineOnAFortyColumnScreenHasFiveFields) {
 
 TEST_F(ScreenTest, LineEntryShowsControlCodesAsGlyphs) {
   screen().line_entry_in_progress = true;
-  put_text("a\a\t\n\x1C" "b");
+  put_text(
+      "a\a\t\n\x1C"
+      "b");
   EXPECT_EQ(host().presenter.bells, 0);
-  EXPECT_TRUE(screen_is({.rows = {"a\a\t\n\x1C" "b"}}));
+  EXPECT_TRUE(screen_is({.rows = {"a\a\t\n\x1C"
+                                  "b"}}));
   put_text("\r");  // the line end still moves to the next row
   EXPECT_EQ(position(), std::make_pair(2, 1));
 }
@@ -344,7 +348,7 @@ TEST_F(ScreenTest, ColoursOutOfRangeRaiseAndChangeNothing) {
   const std::uint8_t attribute = screen().attribute;
   const std::optional<int> none;
   const std::optional<int> bad[][3] = {
-      {32, none, none}, {-1, none, none}, {none, 16, none}, {none, -1, none},
+      {32, none, none}, {-1, none, none},   {none, 16, none}, {none, -1, none},
       {none, none, 16}, {none, none, none}, {15, 1, 16},
   };
   for (const auto& args : bad) {
@@ -362,7 +366,7 @@ TEST_F(ScreenTest, ColoursMakeTheAttribute) {
   };
   const Case cases[] = {
       {15, 1, 0x1F},
-      {std::nullopt, 4, 0x4F},  // the foreground kept
+      {std::nullopt, 4, 0x4F},   // the foreground kept
       {20, std::nullopt, 0xC4},  // 16 and above blink
       {7, 9, 0x17},              // background 8..15 takes its low three bits
   };
@@ -425,7 +429,9 @@ TEST_F(RedirectedScreenTest, CountedColumnIsThePrintPosition) {
   const Case cases[] = {
       {"abc", 3},
       {"abc\x0B", 0},  // 10..13 go back to column 1
-      {"ab\x0C" "d", 1},
+      {"ab\x0C"
+       "d",
+       1},
       {"ab\td", 9},  // a TAB goes to the next stop of 8
       {"\x01\x07", 2},
       {std::string(300, 'y'), 254},  // the 8-bit column stops at 255
@@ -433,8 +439,7 @@ TEST_F(RedirectedScreenTest, CountedColumnIsThePrintPosition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 10));
     make_host({.output_console = false});
-    console::put_chars(con(), reinterpret_cast<const std::uint8_t*>(c.text.data()),
-                       c.text.size());
+    console::put_chars(con(), reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
     EXPECT_EQ(console::print_position(con()).column, c.column);
     EXPECT_EQ(output(), c.text);
   }

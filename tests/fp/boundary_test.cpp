@@ -63,10 +63,10 @@ const ArithmeticCase arithmetic_cases[] = {
     {"one plus half an ulp ties to even", Op::add, one, ext(0x3FBF, top), one, fp::inexact},
     {"odd plus half an ulp ties up", Op::add, ext(0x3FFF, top | 1), ext(0x3FBF, top),
      ext(0x3FFF, top | 2), fp::inexact},
-    {"cancellation leaves the low bit", Op::subtract, ext(0x3FFF, top | 1), one,
-     ext(0x3FC0, top), 0},
-    {"one minus a far smaller value rounds back to one", Op::subtract, one, ext(0x0001, top),
-     one, fp::inexact},
+    {"cancellation leaves the low bit", Op::subtract, ext(0x3FFF, top | 1), one, ext(0x3FC0, top),
+     0},
+    {"one minus a far smaller value rounds back to one", Op::subtract, one, ext(0x0001, top), one,
+     fp::inexact},
     {"one minus just over a quarter ulp rounds down", Op::subtract, one, ext(0x3FBE, top | 1),
      ext(0x3FFE, ~0ull), fp::inexact},
     {"denormal plus denormal reaches the normal range", Op::add, ext(0, 0x4000000000000000ull),
@@ -79,25 +79,22 @@ const ArithmeticCase arithmetic_cases[] = {
      ext(0, 0x4000000000000000ull), 0},
     {"inexact denormal product underflows", Op::multiply, ext(0x3FFE, ~0ull), min_normal,
      min_normal, fp::underflow | fp::inexact},
-    {"tininess is judged after rounding", Op::multiply, ext(0x0001, top | 1),
-     ext(0x3FFE, ~1ull), min_normal, fp::inexact},
-    {"product far below the denormals", Op::multiply, ext(0x0001, top), ext(0x0001, top),
-     plus_zero, fp::underflow | fp::inexact},
+    {"tininess is judged after rounding", Op::multiply, ext(0x0001, top | 1), ext(0x3FFE, ~1ull),
+     min_normal, fp::inexact},
+    {"product far below the denormals", Op::multiply, ext(0x0001, top), ext(0x0001, top), plus_zero,
+     fp::underflow | fp::inexact},
     {"zero times infinity", Op::multiply, plus_zero, infinity, indefinite, fp::invalid},
     {"minus zero times one", Op::multiply, minus_zero, one, minus_zero, 0},
     {"one over zero", Op::divide, one, plus_zero, infinity, fp::division_by_zero},
-    {"one over minus zero", Op::divide, one, minus_zero, ext(0xFFFF, top),
-     fp::division_by_zero},
-    {"zero over zero is invalid alone", Op::divide, plus_zero, plus_zero, indefinite,
-     fp::invalid},
+    {"one over minus zero", Op::divide, one, minus_zero, ext(0xFFFF, top), fp::division_by_zero},
+    {"zero over zero is invalid alone", Op::divide, plus_zero, plus_zero, indefinite, fp::invalid},
     {"infinity over infinity", Op::divide, infinity, infinity, indefinite, fp::invalid},
     {"one third", Op::divide, one, ext(0x4000, 0xC000000000000000ull),
      ext(0x3FFD, 0xAAAAAAAAAAAAAAABull), fp::inexact},
     {"quotient overflows", Op::divide, max_finite, ext(0x3FFE, top), infinity,
      fp::overflow | fp::inexact},
     {"larger quiet NaN significand wins", Op::add, quiet_a, quiet_b, quiet_b, 0},
-    {"quiet NaN wins over a signalling one", Op::add, signalling_b, quiet_a, quiet_a,
-     fp::invalid},
+    {"quiet NaN wins over a signalling one", Op::add, signalling_b, quiet_a, quiet_a, fp::invalid},
     {"signalling NaN becomes quiet", Op::multiply, signalling_b, one, quiet_b, fp::invalid},
     {"equal NaN significands: the positive one", Op::subtract, ext(0xFFFF, quiet_a.significand),
      quiet_a, quiet_a, 0},
@@ -159,15 +156,15 @@ const StoreCase store_cases[] = {
      0x380FFFFFF0000000ull, 0, 0x00800000u, fp::inexact},
     {"beyond the double range", ext(0x43FE, ~0ull << 10), 0x7FF0000000000000ull,
      fp::overflow | fp::inexact, 0x7F800000u, fp::overflow | fp::inexact},
-    {"just inside the single range", ext(0x407E, 0xFFFFFF0000000000ull),
-     0x47EFFFFFE0000000ull, 0, 0x7F7FFFFFu, 0},
+    {"just inside the single range", ext(0x407E, 0xFFFFFF0000000000ull), 0x47EFFFFFE0000000ull, 0,
+     0x7F7FFFFFu, 0},
     {"infinity", ext(0xFFFF, top), 0xFFF0000000000000ull, 0, 0xFF800000u, 0},
     {"quiet NaN keeps the top of its payload", ext(0x7FFF, ~0ull), 0x7FFFFFFFFFFFFFFFull, 0,
      0x7FFFFFFFu, 0},
     {"signalling NaN is stored quiet", signalling_b, 0x7FF8000000000000ull, fp::invalid,
      0x7FC00000u, fp::invalid},
-    {"unnormal stores the indefinite", unnormal, 0xFFF8000000000000ull, fp::invalid,
-     0xFFC00000u, fp::invalid},
+    {"unnormal stores the indefinite", unnormal, 0xFFF8000000000000ull, fp::invalid, 0xFFC00000u,
+     fp::invalid},
 };
 
 TEST(ExtendedStore, RoundsOnceToDoubleAndSingle) {
@@ -197,8 +194,7 @@ const IntegerCase integer_cases[] = {
     {"one half ties to zero", ext(0x3FFE, top), 0, fp::inexact},
     {"one and a half ties to two", ext(0x3FFF, 0xC000000000000000ull), 2, fp::inexact},
     {"minus 32768", ext(0xC00E, top), -32768, 0},
-    {"minus 32768.5 ties to even, inside", ext(0xC00E, 0x8000800000000000ull), -32768,
-     fp::inexact},
+    {"minus 32768.5 ties to even, inside", ext(0xC00E, 0x8000800000000000ull), -32768, fp::inexact},
     {"32767.5 rounds out of range", ext(0x400D, 0xFFFF000000000000ull), -32768, fp::invalid},
     {"minus 32769", ext(0xC00E, 0x8001000000000000ull), -32768, fp::invalid},
     {"a denormal", ext(0, 1), 0, fp::inexact},
@@ -278,8 +274,8 @@ TEST(ExtendedFlags, AreStickyUntilCleared) {
 
 TEST(ExtendedEngine, FallsBackToSoftwareWithoutCoprocessor) {
   fp::select_engine(fp::Engine::coprocessor);
-  EXPECT_EQ(fp::selected_engine(), fp::coprocessor_available() ? fp::Engine::coprocessor
-                                                               : fp::Engine::software);
+  EXPECT_EQ(fp::selected_engine(),
+            fp::coprocessor_available() ? fp::Engine::coprocessor : fp::Engine::software);
   fp::select_engine(fp::Engine::software);
   EXPECT_EQ(fp::selected_engine(), fp::Engine::software);
 }

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "fp/extended.h"
-#include "random_draw.h"
 #include "fp/operations.h"
+#include "random_draw.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ class Draw : public fp_test::RandomDraw {
     std::uint64_t s = 0;
     switch (below(8)) {
       case 0: s = bits(); break;
-      case 1: s = ~0ull << below(64); break;                     // ones, then zeros
-      case 2: s = ~0ull >> below(64); break;                     // zeros, then ones
-      case 3: s = (1ull << 63) | (1ull << below(63)); break;     // a lone low bit
-      case 4: s = (bits() & ~0x7FFull) | tie_pattern(11); break;  // double rounding point
+      case 1: s = ~0ull << below(64); break;                             // ones, then zeros
+      case 2: s = ~0ull >> below(64); break;                             // zeros, then ones
+      case 3: s = (1ull << 63) | (1ull << below(63)); break;             // a lone low bit
+      case 4: s = (bits() & ~0x7FFull) | tie_pattern(11); break;         // double rounding point
       case 5: s = (bits() & ~0xFFFFFFFFFFull) | tie_pattern(40); break;  // single
       case 6: s = bits() | (bits() & 1 ? 0xFFFFFFF000000000ull : 0); break;
       default: s = (1ull << 63) + below(4) - 2 * chance(2); break;
@@ -59,15 +59,15 @@ class Draw : public fp_test::RandomDraw {
 
   std::uint16_t exponent() {
     switch (below(10)) {
-      case 0: return 0;                                               // denormals
+      case 0: return 0;  // denormals
       case 1: return static_cast<std::uint16_t>(1 + below(3));
       case 2: return static_cast<std::uint16_t>(0x7FFF - below(3));  // NaN, infinity, top
       case 3: return static_cast<std::uint16_t>(0x3FFF - 32 + below(64));
-      case 4: return static_cast<std::uint16_t>(15360 - 70 + below(80));   // double bottom
-      case 5: return static_cast<std::uint16_t>(17406 - 3 + below(6));     // double top
-      case 6: return static_cast<std::uint16_t>(16257 - 30 + below(36));   // single bottom
-      case 7: return static_cast<std::uint16_t>(16510 - 3 + below(6));     // single top
-      case 8: return static_cast<std::uint16_t>(0x3FFF + below(16));       // integers
+      case 4: return static_cast<std::uint16_t>(15360 - 70 + below(80));  // double bottom
+      case 5: return static_cast<std::uint16_t>(17406 - 3 + below(6));    // double top
+      case 6: return static_cast<std::uint16_t>(16257 - 30 + below(36));  // single bottom
+      case 7: return static_cast<std::uint16_t>(16510 - 3 + below(6));    // single top
+      case 8: return static_cast<std::uint16_t>(0x3FFF + below(16));      // integers
       default: return static_cast<std::uint16_t>(below(0x8000));
     }
   }
@@ -93,7 +93,9 @@ class Draw : public fp_test::RandomDraw {
     Extended b = a;
     const int shift = static_cast<int>(below(140)) - 70;
     const int e = (a.sign_exponent & 0x7FFF) + (chance(2) ? shift : 0);
-    b.sign_exponent = static_cast<std::uint16_t>((e < 0 ? 0 : e > 0x7FFF ? 0x7FFF : e) |
+    b.sign_exponent = static_cast<std::uint16_t>((e < 0        ? 0
+                                                  : e > 0x7FFF ? 0x7FFF
+                                                               : e) |
                                                  (chance(2) ? 0x8000 : 0));
     switch (below(4)) {
       case 0: b.significand ^= 1ull << below(64); break;
@@ -205,20 +207,19 @@ class EngineAgreement : public ::testing::Test {
     for (std::uint64_t i = 0; i < cases; ++i) {
       const auto operands = make(draw);
       fp::Flags soft_flags = 0, x87_flags = 0;
-      const auto soft = run([&] { return call(fp::detail::software_operations, operands); },
-                            soft_flags);
-      const auto x87 = run([&] { return call(x87_table, operands); },
-                           x87_flags);
+      const auto soft =
+          run([&] { return call(fp::detail::software_operations, operands); }, soft_flags);
+      const auto x87 = run([&] { return call(x87_table, operands); }, x87_flags);
       if (!same(soft, x87) || soft_flags != x87_flags) {
         if (++failures <= 10) {
-          ADD_FAILURE() << kind << " case " << i << " (" << describe(operands)
-                        << "): software " << show(soft) << " flags " << soft_flags
-                        << ", coprocessor " << show(x87) << " flags " << x87_flags;
+          ADD_FAILURE() << kind << " case " << i << " (" << describe(operands) << "): software "
+                        << show(soft) << " flags " << soft_flags << ", coprocessor " << show(x87)
+                        << " flags " << x87_flags;
         }
       }
     }
-    EXPECT_EQ(failures, 0u) << kind << ": " << failures << " of " << cases
-                            << " cases differ (seed " << seed << ")";
+    EXPECT_EQ(failures, 0u) << kind << ": " << failures << " of " << cases << " cases differ (seed "
+                            << seed << ")";
   }
 
   static std::string describe(const std::pair<Extended, Extended>& p) {
@@ -248,46 +249,51 @@ TEST_F(EngineAgreement, Multiply) {
         [](const Operations& e, Pair p) { return e.multiply(p.first, p.second); });
 }
 TEST_F(EngineAgreement, Divide) {
-  agree("divide", pair_of,
-        [](const Operations& e, Pair p) { return e.divide(p.first, p.second); });
+  agree("divide", pair_of, [](const Operations& e, Pair p) { return e.divide(p.first, p.second); });
 }
 TEST_F(EngineAgreement, Compare) {
-  agree("compare", pair_of, [](const Operations& e, Pair p) {
-    return static_cast<int>(e.compare(p.first, p.second));
-  });
+  agree("compare", pair_of,
+        [](const Operations& e, Pair p) { return static_cast<int>(e.compare(p.first, p.second)); });
 }
 TEST_F(EngineAgreement, ToDouble) {
-  agree("to_double", [](Draw& d) { return d.extended(); },
-        [](const Operations& e, Extended v) { return e.to_double(v); });
+  agree(
+      "to_double", [](Draw& d) { return d.extended(); },
+      [](const Operations& e, Extended v) { return e.to_double(v); });
 }
 TEST_F(EngineAgreement, ToSingle) {
-  agree("to_single", [](Draw& d) { return d.extended(); },
-        [](const Operations& e, Extended v) { return e.to_single(v); });
+  agree(
+      "to_single", [](Draw& d) { return d.extended(); },
+      [](const Operations& e, Extended v) { return e.to_single(v); });
 }
 TEST_F(EngineAgreement, ToInt16) {
-  agree("to_int16", [](Draw& d) { return d.extended(); },
-        [](const Operations& e, Extended v) { return e.to_int16(v); });
+  agree(
+      "to_int16", [](Draw& d) { return d.extended(); },
+      [](const Operations& e, Extended v) { return e.to_int16(v); });
 }
 TEST_F(EngineAgreement, FromDouble) {
-  agree("from_double", [](Draw& d) { return d.any_double(); },
-        [](const Operations& e, double v) { return e.from_double(v); });
+  agree(
+      "from_double", [](Draw& d) { return d.any_double(); },
+      [](const Operations& e, double v) { return e.from_double(v); });
 }
 TEST_F(EngineAgreement, FromSingle) {
-  agree("from_single", [](Draw& d) { return d.any_single(); },
-        [](const Operations& e, float v) { return e.from_single(v); });
+  agree(
+      "from_single", [](Draw& d) { return d.any_single(); },
+      [](const Operations& e, float v) { return e.from_single(v); });
 }
 TEST_F(EngineAgreement, FromInt16) {
-  agree("from_int16", [](Draw& d) { return static_cast<std::int16_t>(d.bits()); },
-        [](const Operations& e, std::int16_t v) { return e.from_int16(v); });
+  agree(
+      "from_int16", [](Draw& d) { return static_cast<std::int16_t>(d.bits()); },
+      [](const Operations& e, std::int16_t v) { return e.from_int16(v); });
 }
 TEST_F(EngineAgreement, FromInt64) {
-  agree("from_int64",
-        [](Draw& d) {
-          std::uint64_t v = d.bits() >> d.below(64);
-          if (d.chance(8)) v |= 1ull << 63;
-          return static_cast<std::int64_t>(d.chance(2) ? 0 - v : v);  // modulo 2^64
-        },
-        [](const Operations& e, std::int64_t v) { return e.from_int64(v); });
+  agree(
+      "from_int64",
+      [](Draw& d) {
+        std::uint64_t v = d.bits() >> d.below(64);
+        if (d.chance(8)) v |= 1ull << 63;
+        return static_cast<std::int64_t>(d.chance(2) ? 0 - v : v);  // modulo 2^64
+      },
+      [](const Operations& e, std::int64_t v) { return e.from_int64(v); });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // up to the next power of two, exact halves, results at the ends of the extended and double
 // ranges, and the operands the inline steps leave (zeros, denormals, infinities, NaNs,
 // unsupported encodings).
+#include "fp/quiet.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "fp/extended.h"
-#include "fp/quiet.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ class Operands {
 
   std::uint64_t significand() {
     switch (below(6)) {
-      case 0: return ~0ULL << below(64);                      // ones, then zeros
-      case 1: return (1ULL << 63) | (1ULL << below(63));      // a lone low bit
-      case 2: return (1ULL << 63) + below(4);                 // just above a power of two
-      case 3: return (random_() & ~0x7FFULL) | 0x400;         // a double tie
+      case 0: return ~0ULL << below(64);                  // ones, then zeros
+      case 1: return (1ULL << 63) | (1ULL << below(63));  // a lone low bit
+      case 2: return (1ULL << 63) + below(4);             // just above a power of two
+      case 3: return (random_() & ~0x7FFULL) | 0x400;     // a double tie
       default: return random_() | 1ULL << 63;
     }
   }
@@ -47,13 +48,21 @@ class Operands {
     std::uint16_t e = static_cast<std::uint16_t>(1 + below(0x7FFE));
     std::uint64_t s = significand();
     switch (below(12)) {
-      case 0: e = 0; s = below(4) == 0 ? 0 : s >> (1 + below(63)); break;  // zero, denormal
-      case 1: e = 0x7FFF; s = below(2) == 0 ? 1ULL << 63 : s; break;       // infinity, NaN
-      case 2: s &= ~(1ULL << 63); break;                                   // unsupported
+      case 0:
+        e = 0;
+        s = below(4) == 0 ? 0 : s >> (1 + below(63));
+        break;  // zero, denormal
+      case 1:
+        e = 0x7FFF;
+        s = below(2) == 0 ? 1ULL << 63 : s;
+        break;                            // infinity, NaN
+      case 2: s &= ~(1ULL << 63); break;  // unsupported
       case 3: e = static_cast<std::uint16_t>(1 + below(4)); break;
       case 4: e = static_cast<std::uint16_t>(0x7FFE - below(4)); break;
-      case 5: e = static_cast<std::uint16_t>(16383 - 1022 - 64 + below(72)); break;  // doubles' bottom
-      case 6: e = static_cast<std::uint16_t>(16383 + 1023 - 1 + below(3)); break;    // and top
+      case 5:
+        e = static_cast<std::uint16_t>(16383 - 1022 - 64 + below(72));
+        break;  // doubles' bottom
+      case 6: e = static_cast<std::uint16_t>(16383 + 1023 - 1 + below(3)); break;  // and top
       default: break;
     }
     if (s == 0 && e != 0) s = 1ULL << 63;
@@ -65,8 +74,8 @@ class Operands {
     Extended f = any();
     const int x_exponent = x.sign_exponent & 0x7FFF;
     if (below(3) == 0 && x_exponent != 0 && x_exponent != 0x7FFF) {
-      const int target = below(2) == 0 ? static_cast<int>(below(4)) - 1
-                                       : 0x7FFE + static_cast<int>(below(4)) - 1;
+      const int target =
+          below(2) == 0 ? static_cast<int>(below(4)) - 1 : 0x7FFE + static_cast<int>(below(4)) - 1;
       const int e = target - x_exponent + 16383;
       if (e > 0 && e < 0x7FFF)
         f.sign_exponent = static_cast<std::uint16_t>((f.sign_exponent & 0x8000) | e);

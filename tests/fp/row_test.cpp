@@ -48,11 +48,12 @@ class Draw : public fp_test::RandomDraw {
   double value(bool special) {
     std::uint64_t field = 0;
     switch (below(special ? 9 : 8)) {
-      case 0: field = 0; break;                                          // subnormal
-      case 1: field = 1 + below(60); break;                              // bottom
-      case 2: field = 0x7FE - below(60); break;                          // top
-      case 3: case 4: field = 1023 - 30 + below(60); break;              // around 1
-      case 5: field = 1023 + 500 - below(1000); break;                   // middle
+      case 0: field = 0; break;                  // subnormal
+      case 1: field = 1 + below(60); break;      // bottom
+      case 2: field = 0x7FE - below(60); break;  // top
+      case 3:
+      case 4: field = 1023 - 30 + below(60); break;     // around 1
+      case 5: field = 1023 + 500 - below(1000); break;  // middle
       case 6: field = below(0x7FF); break;
       case 7: return std::bit_cast<double>(chance(2) ? 0 : 1ull << 63);  // zero
       default: field = 0x7FF; break;                                     // infinity, NaN
@@ -117,7 +118,7 @@ struct Row {
   std::ptrdiff_t stride = 1;
   std::size_t count = 0;
   double operand = 0;
-  bool before = false;  // invalid, division by zero and overflow raised before the row
+  bool before = false;    // invalid, division by zero and overflow raised before the row
   std::size_t first = 0;  // index of element 0 in x and y (the last one for a negative stride)
 };
 
@@ -129,18 +130,19 @@ std::size_t at(const Row& r, std::size_t k) {
 
 std::string describe(const Row& r, std::size_t k) {
   std::ostringstream out;
-  out << std::hex << std::uppercase << "count " << std::dec << r.count << " stride "
-      << r.stride << " element " << k << std::hex << ": x " << bits(r.x[at(r, k)])
-      << " y " << bits(r.y[at(r, k)]) << " operand " << bits(r.operand);
+  out << std::hex << std::uppercase << "count " << std::dec << r.count << " stride " << r.stride
+      << " element " << k << std::hex << ": x " << bits(r.x[at(r, k)]) << " y "
+      << bits(r.y[at(r, k)]) << " operand " << bits(r.operand);
   return out.str();
 }
 
 enum class Op { divide, reduce };
 
 double compose(Op op, double a, double b, double operand) {
-  if (op == Op::divide) return fp::to_double(fp::divide(fp::from_double(a), fp::from_double(operand)));
-  return fp::to_double(fp::subtract(fp::from_double(a),
-                                    fp::multiply(fp::from_double(b), fp::from_double(operand))));
+  if (op == Op::divide)
+    return fp::to_double(fp::divide(fp::from_double(a), fp::from_double(operand)));
+  return fp::to_double(
+      fp::subtract(fp::from_double(a), fp::multiply(fp::from_double(b), fp::from_double(operand))));
 }
 
 Row draw_row(Draw& d, Op op) {
@@ -187,8 +189,8 @@ struct Outcome {
 void raise_before(bool before) {
   fp::clear_flags();
   if (before) {
-    fp::to_double(fp::divide(fp::from_double(0.0), fp::from_double(0.0)));  // invalid
-    fp::to_double(fp::divide(fp::from_double(1.0), fp::from_double(0.0)));  // by zero
+    fp::to_double(fp::divide(fp::from_double(0.0), fp::from_double(0.0)));        // invalid
+    fp::to_double(fp::divide(fp::from_double(1.0), fp::from_double(0.0)));        // by zero
     fp::to_double(fp::multiply(fp::from_double(1e308), fp::from_double(1e308)));  // overflow
   }
 }
@@ -218,9 +220,8 @@ Outcome row_operation(Op op, Row r) {
   raise_before(r.before);
   Outcome o;
   double* x = r.x.data() + r.first;
-  o.stop = op == Op::divide
-               ? fp::divide_row(x, r.stride, r.count, r.operand)
-               : fp::reduce_row(x, r.y.data() + r.first, r.stride, r.count, r.operand);
+  o.stop = op == Op::divide ? fp::divide_row(x, r.stride, r.count, r.operand)
+                            : fp::reduce_row(x, r.y.data() + r.first, r.stride, r.count, r.operand);
   for (const double& v : r.x) o.x.push_back(word(v));
   o.flags = fp::flags();
   return o;
@@ -237,8 +238,8 @@ std::int32_t field_of(double v) { return static_cast<std::int32_t>((bits(v) >> 5
 
 // The bits that the store to double drops from the composition's extended difference.
 std::uint64_t dropped_bits(double a, double b, double f) {
-  const fp::Extended x = fp::subtract(fp::from_double(a),
-                                      fp::multiply(fp::from_double(b), fp::from_double(f)));
+  const fp::Extended x =
+      fp::subtract(fp::from_double(a), fp::multiply(fp::from_double(b), fp::from_double(f)));
   return x.significand & 0x7FF;
 }
 
@@ -258,8 +259,8 @@ Row draw_hard_row(Draw& d, Op) {
   r.x.assign(span, 1.0);
   r.y.assign(span, 1.0);
   // Factors with few bits make short products, whose roundings tie more often.
-  const std::uint64_t factor_fractions[] = {0, 1ull << 51, 1ull << 50 | 1ull << 49, 1,
-                                            d.fraction(), d.bits()};
+  const std::uint64_t factor_fractions[] = {0, 1ull << 51,   1ull << 50 | 1ull << 49,
+                                            1, d.fraction(), d.bits()};
   r.operand = make_double(d.chance(2), 1023 - 8 + static_cast<std::int32_t>(d.below(16)),
                           factor_fractions[d.below(6)]);
   const std::int32_t f_field = field_of(r.operand);
@@ -268,15 +269,15 @@ Row draw_hard_row(Draw& d, Op) {
     double& a = r.x[at(r, k)];
     double& b = r.y[at(r, k)];
     // The distance as the update counts it: a's field less the product's, plus one.
-    const std::int32_t distances[] = {1 + static_cast<std::int32_t>(d.below(52)),
-                                      -static_cast<std::int32_t>(d.below(62)),
-                                      53 + static_cast<std::int32_t>(d.below(18)),
-                                      static_cast<std::int32_t>(d.below(3)) - 1};
+    const std::int32_t distances[] = {
+        1 + static_cast<std::int32_t>(d.below(52)), -static_cast<std::int32_t>(d.below(62)),
+        53 + static_cast<std::int32_t>(d.below(18)), static_cast<std::int32_t>(d.below(3)) - 1};
     const std::int32_t distance = distances[d.below(4)];
     const std::uint32_t kind = d.below(8);
     std::int32_t a_field = 1023 - 20 + static_cast<std::int32_t>(d.below(40));
-    if (kind == 6) a_field = d.chance(2) ? 1 + static_cast<std::int32_t>(d.below(3))
-                                         : 2046 - static_cast<std::int32_t>(d.below(3));
+    if (kind == 6)
+      a_field = d.chance(2) ? 1 + static_cast<std::int32_t>(d.below(3))
+                            : 2046 - static_cast<std::int32_t>(d.below(3));
     const std::int32_t b_field = a_field - distance - f_field + 1022;
     if (b_field < 1 || b_field > 2046) continue;
     for (int tries = 0; tries < 200; ++tries) {
@@ -312,14 +313,13 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
       const Outcome expected = element_wise(op, r);
       const Outcome got = row_operation(op, r);
       if (expected.stop < r.count) ++stopped;
-      if (got.stop == expected.stop && got.x == expected.x && got.flags == expected.flags)
-        continue;
+      if (got.stop == expected.stop && got.x == expected.x && got.flags == expected.flags) continue;
       if (++failures > 10) continue;
       std::size_t k = 0;
       while (k < expected.stop && got.x[at(r, k)] == expected.x[at(r, k)]) ++k;
-      ADD_FAILURE() << engine_name(engine) << " row " << i << " (" << describe(r, k)
-                    << "): stop " << got.stop << " flags " << got.flags << ", expected stop "
-                    << expected.stop << " flags " << expected.flags;
+      ADD_FAILURE() << engine_name(engine) << " row " << i << " (" << describe(r, k) << "): stop "
+                    << got.stop << " flags " << got.flags << ", expected stop " << expected.stop
+                    << " flags " << expected.flags;
     }
     EXPECT_EQ(failures, 0u) << engine_name(engine) << ": " << failures << " of " << rows
                             << " rows differ (seed " << seed << ")";
@@ -345,7 +345,7 @@ TEST(RowOperations, SignallingNaNsKeepTheirBits) {
       // Stride 2, three elements: x[0] 1.0, x[2] a NaN (the row stops there, invalid), x[4]
       // a NaN after the stop, and x[1], x[3] NaNs between the elements.
       double x[6], y[6];
-      const std::uint64_t x_words[6] = {bits(1.0),   signalling_negative, signalling,
+      const std::uint64_t x_words[6] = {bits(1.0),  signalling_negative, signalling,
                                         signalling, signalling_negative, bits(2.0)};
       for (int i = 0; i < 6; ++i) {
         put_word(x[i], x_words[i]);
@@ -353,8 +353,8 @@ TEST(RowOperations, SignallingNaNsKeepTheirBits) {
       }
       const double operand = 4.0;
       fp::clear_flags();
-      const std::size_t stop = op == Op::divide ? fp::divide_row(x, 2, 3, operand)
-                                                : fp::reduce_row(x, y, 2, 3, operand);
+      const std::size_t stop =
+          op == Op::divide ? fp::divide_row(x, 2, 3, operand) : fp::reduce_row(x, y, 2, 3, operand);
       EXPECT_EQ(stop, 1u);
       EXPECT_EQ(fp::flags() & stop_flags, fp::invalid);
       EXPECT_EQ(word(x[0]), bits(op == Op::divide ? 0.25 : -1.0));
@@ -376,8 +376,6 @@ TEST(RowOperations, SignallingNaNsKeepTheirBits) {
 
 TEST(RowOperations, DivideRowIsTheElementWiseComposition) { agree(Op::divide, draw_row, true); }
 TEST(RowOperations, ReduceRowIsTheElementWiseComposition) { agree(Op::reduce, draw_row, true); }
-TEST(RowOperations, ReduceRowNearItsRoundingPoints) {
-  agree(Op::reduce, draw_hard_row, false);
-}
+TEST(RowOperations, ReduceRowNearItsRoundingPoints) { agree(Op::reduce, draw_hard_row, false); }
 
 }  // namespace

@@ -50,11 +50,10 @@ TEST(Cp437Test, KnownGlyphs) {
     const char* utf8;
   };
   const Row rows[] = {
-      {0x00, " "},           {0x01, "\u263A"}, {0x07, "\u2022"}, {0x0A, "\u25D9"},
-      {0x0D, "\u266A"},      {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {0x41, "A"},
-      {0x7F, "\u2302"},      {0x80, "\u00C7"}, {0x9E, "\u20A7"}, {0xB0, "\u2591"},
-      {0xC9, "\u2554"},      {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE6, "\u00B5"},
-      {0xFE, "\u25A0"},      {0xFF, "\u00A0"},
+      {0x00, " "},      {0x01, "\u263A"}, {0x07, "\u2022"}, {0x0A, "\u25D9"}, {0x0D, "\u266A"},
+      {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {0x41, "A"},      {0x7F, "\u2302"}, {0x80, "\u00C7"},
+      {0x9E, "\u20A7"}, {0xB0, "\u2591"}, {0xC9, "\u2554"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"},
+      {0xE6, "\u00B5"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
   };
   for (const Row& row : rows) EXPECT_EQ(host::cp437_utf8(row.code), row.utf8) << int(row.code);
 }
@@ -81,10 +80,10 @@ TEST(Cp437Test, TypedCharactersOutsideTheSetOrControlsAreRefused) {
     std::uint8_t code;
   };
   const Row rows[] = {
-      {U'a', true, 'a'},         {U' ', true, 0x20},        {U'\u00E9', true, 0x82},
-      {U'\u03B2', true, 0xE1},   {U'\u2126', true, 0xEA},   {U'\u263A', true, 0x01},
-      {U'\u20AC', false, 0},     {U'\u00C0', false, 0},     {U'\U0001F600', false, 0},
-      {0x0000, false, 0},        {0x001B, false, 0},        {0x007F, false, 0},
+      {U'a', true, 'a'},       {U' ', true, 0x20},      {U'\u00E9', true, 0x82},
+      {U'\u03B2', true, 0xE1}, {U'\u2126', true, 0xEA}, {U'\u263A', true, 0x01},
+      {U'\u20AC', false, 0},   {U'\u00C0', false, 0},   {U'\U0001F600', false, 0},
+      {0x0000, false, 0},      {0x001B, false, 0},      {0x007F, false, 0},
   };
   for (const Row& row : rows) {
     std::uint8_t code = 0x55;

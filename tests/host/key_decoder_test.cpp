@@ -196,7 +196,8 @@ TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
       {"a UTF-8 e acute is two Latin-1 characters the PC lacks", "\xc3\xa9", {}},
       {"euro sign: not in the PC set; no character", "\xa4\x81", {}},
       {"ASCII and sequences as ever", "a\x1b[D\r", {0x1E61, 0x4B00, 0x1C0D}},
-      {"Alt prefix before a Latin-1 character: a lone Esc, then the character", "\x1b\xe9",
+      {"Alt prefix before a Latin-1 character: a lone Esc, then the character",
+       "\x1b\xe9",
        {0x011B, 0x0082}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes, &latin1), c.words) << c.what;
@@ -228,8 +229,8 @@ struct KeyColumns {
 std::uint16_t scan(int code) { return static_cast<std::uint16_t>(code << 8); }
 
 KeyColumns function_key(int i) {  // F1 is 0
-  if (i >= 10) return {scan(0x85 + i - 10), scan(0x87 + i - 10), scan(0x89 + i - 10),
-                       scan(0x8B + i - 10)};
+  if (i >= 10)
+    return {scan(0x85 + i - 10), scan(0x87 + i - 10), scan(0x89 + i - 10), scan(0x8B + i - 10)};
   return {scan(0x3B + i), scan(0x54 + i), scan(0x5E + i), scan(0x68 + i)};
 }
 

@@ -36,13 +36,19 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   EXPECT_EQ(sink.take(), "") << "taken back once";
 
   // The cursor moved left over the line; a glyph shows as itself, never as a control byte.
-  type(video, 3, "1\x01" "3");
+  type(video, 3,
+       "1\x01"
+       "3");
   video.set_cursor_position(0, {3, 1});
   echo.present(video);
-  EXPECT_EQ(sink.take(), "1\xE2\x98\xBA" "3\b\b");
+  EXPECT_EQ(sink.take(),
+            "1\xE2\x98\xBA"
+            "3\b\b");
   // Shown again without a take-back in between: the old text goes first.
   echo.present(video);
-  EXPECT_EQ(sink.take(), "\b   \b\b\b1\xE2\x98\xBA" "3\b\b");
+  EXPECT_EQ(sink.take(),
+            "\b   \b\b\b1\xE2\x98\xBA"
+            "3\b\b");
   echo.take_back();
   EXPECT_EQ(sink.take(), "\b   \b\b\b");
 

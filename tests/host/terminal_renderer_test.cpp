@@ -10,16 +10,13 @@
 namespace {
 
 struct CaptureSink final : host::ByteSink {
-  void write(const char* bytes, std::size_t count) override {
-    frames.emplace_back(bytes, count);
-  }
+  void write(const char* bytes, std::size_t count) override { frames.emplace_back(bytes, count); }
   std::string last() const { return frames.empty() ? std::string() : frames.back(); }
   std::vector<std::string> frames;
 };
 
 // The expected SGR colours, written out per PC colour.
-constexpr int foreground_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int foreground_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int background_sgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 struct Fixture {
@@ -133,15 +130,16 @@ TEST(TerminalRendererTest, SmallTerminalsShowThePartThatHoldsTheCursor) {
     host::TerminalSize size;
     int top, left;  // the part shown with the cursor at row 24, column 79
   };
-  const Row rows[] = {{{1, 1}, 24, 79},  {{24, 80}, 1, 0},  {{20, 60}, 5, 20},
+  const Row rows[] = {{{1, 1}, 24, 79},   {{24, 80}, 1, 0}, {{20, 60}, 5, 20},
                       {{10, 40}, 15, 40}, {{25, 80}, 0, 0}, {{40, 120}, 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.size.rows) + "x" + std::to_string(row.size.columns));
     Fixture f(row.size);
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c)
-        f.video.set_cell(0, r, c, {static_cast<std::uint8_t>('A' + (r + c) % 26),
-                                   static_cast<std::uint8_t>((r * 7 + c) & 0xFF)});
+        f.video.set_cell(0, r, c,
+                         {static_cast<std::uint8_t>('A' + (r + c) % 26),
+                          static_cast<std::uint8_t>((r * 7 + c) & 0xFF)});
     f.video.set_cursor_position(0, {24, 79});
     f.present();
     EXPECT_EQ(f.renderer.view_top(), row.top);
@@ -334,11 +332,11 @@ TEST(TerminalRendererTest, CursorShapesAndVisibility) {
     int style;  // DECSCUSR parameter
   };
   const Row rows[] = {
-      {{7, 7}, true, 3},     // normal shape: underline
-      {{4, 7}, true, 1},     // insert shape: block
-      {{0x27, 7}, false, 1}, // hidden: the style stays
-      {{12, 12}, true, 3},   // monochrome normal shape
-      {{4, 12}, true, 1},    // monochrome insert shape
+      {{7, 7}, true, 3},      // normal shape: underline
+      {{4, 7}, true, 1},      // insert shape: block
+      {{0x27, 7}, false, 1},  // hidden: the style stays
+      {{12, 12}, true, 3},    // monochrome normal shape
+      {{4, 12}, true, 1},     // monochrome insert shape
       {{6, 7}, true, 3},
   };
   Fixture f;

@@ -29,10 +29,8 @@ TEST(VideoTeletypeTest, ControlCodesMoveTheCursorAndWriteNothing) {
     int bells;
   };
   const Row rows[] = {
-      {"AB\rC", "CB      ", {0, 1}, 0},
-      {"AB\nC", "AB      ", {1, 3}, 0},
-      {"AB\r\nC", "AB      ", {1, 1}, 0},
-      {"AB\bC", "AC      ", {0, 2}, 0},
+      {"AB\rC", "CB      ", {0, 1}, 0},   {"AB\nC", "AB      ", {1, 3}, 0},
+      {"AB\r\nC", "AB      ", {1, 1}, 0}, {"AB\bC", "AC      ", {0, 2}, 0},
       {"\b\bA", "A       ", {0, 1}, 0},  // BS at column 1 stays
       {"A\aB", "AB      ", {0, 2}, 1},   // BEL rings and writes nothing
   };

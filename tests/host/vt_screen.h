@@ -68,7 +68,8 @@ class VtScreen {
       return fail("stray continuation byte", i);
     }
     if (i + n > s.size()) return fail("cut UTF-8", i);
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     if (row < 0 || row >= rows || column < 0 || column >= columns) return fail("write outside", i);
     if (autowrap && column == columns - 1) return fail("write in last column with autowrap", i);
     cells[static_cast<std::size_t>(row * columns + column)] = {cp, foreground, background, blink,
@@ -111,9 +112,12 @@ class VtScreen {
       if ((final_byte != 'h' && final_byte != 'l') || params.size() != 1)
         return fail("unknown private sequence", i);
       const bool on = final_byte == 'h';
-      if (p(0, 0) == 25) cursor_visible = on;
-      else if (p(0, 0) == 7) autowrap = on;
-      else return fail("unknown private mode", i);
+      if (p(0, 0) == 25)
+        cursor_visible = on;
+      else if (p(0, 0) == 7)
+        autowrap = on;
+      else
+        return fail("unknown private mode", i);
       return j + 1;
     }
     if (intermediate == " " && final_byte == 'q') {
@@ -135,10 +139,8 @@ class VtScreen {
         if (p(0, 0) != 2) return fail("partial erase", i);
         for (auto& cell : cells) cell = VtCell{U' ', foreground, background, blink, bold};
         return j + 1;
-      case 'm':
-        return sgr(params, i, j);
-      default:
-        return fail(std::string("unknown final byte ") + final_byte, i);
+      case 'm': return sgr(params, i, j);
+      default: return fail(std::string("unknown final byte ") + final_byte, i);
     }
   }
 

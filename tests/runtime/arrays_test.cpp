@@ -27,9 +27,9 @@ TEST(DimensionArrayTest, LimitsOnTheNumberOfUnknowns) {
     std::uint16_t error;  // 0: accepted
     std::uint32_t size;
   } cases[] = {
-      {-1, 0x1009, 0},      {0, 0, 16},          {1, 0, 48},
-      {89, 0, 65520},       {90, 0x1009, 0},     {181, 0x1009, 0},
-      {32766, 0x1009, 0},   {32767, 0x1009, 0},  {-32768, 0x1009, 0},
+      {-1, 0x1009, 0},    {0, 0, 16},         {1, 0, 48},
+      {89, 0, 65520},     {90, 0x1009, 0},    {181, 0x1009, 0},
+      {32766, 0x1009, 0}, {32767, 0x1009, 0}, {-32768, 0x1009, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);

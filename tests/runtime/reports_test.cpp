@@ -87,10 +87,14 @@ TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
     const char* report;  // empty: nothing written
     int signal;
   } cases[] = {
-      {ENOSPC, "Disk full", 0},          {EDQUOT, "Disk full", 0},
-      {EFBIG, "Disk full", 0},           {EACCES, "Permission denied", 0},
-      {EPERM, "Permission denied", 0},   {EROFS, "Permission denied", 0},
-      {EIO, "Device I/O error", 0},      {EBADF, "Device I/O error", 0},
+      {ENOSPC, "Disk full", 0},
+      {EDQUOT, "Disk full", 0},
+      {EFBIG, "Disk full", 0},
+      {EACCES, "Permission denied", 0},
+      {EPERM, "Permission denied", 0},
+      {EROFS, "Permission denied", 0},
+      {EIO, "Device I/O error", 0},
+      {EBADF, "Device I/O error", 0},
       {EPIPE, "", SIGPIPE},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,7 @@ using runtime_test::RuntimeHost;
 
 struct No87Case {
   std::vector<const char*> environment;
-  const char* output;   // what start-up writes to standard output
+  const char* output;  // what start-up writes to standard output
   bool software_forced;
 };
 
@@ -165,18 +165,12 @@ TEST(ExitSequenceTest, ExitCodesAndKeyWaitOfEveryEnding) {
     int exit_code;
     bool waits;
   } cases[] = {
-      {Ending::normal, true, true, 0, false},
-      {Ending::normal, false, false, 0, false},
-      {Ending::report, true, true, 0, true},
-      {Ending::report, false, true, 0, false},
-      {Ending::report, true, false, 0, false},
-      {Ending::report, false, false, 0, false},
-      {Ending::user_break, true, true, 0, true},
-      {Ending::user_break, false, true, 0, false},
-      {Ending::user_break, true, false, 0, false},
-      {Ending::startup_error, true, true, 0, false},
-      {Ending::fatal, true, true, 255, false},
-      {Ending::fatal, false, false, 255, false},
+      {Ending::normal, true, true, 0, false},      {Ending::normal, false, false, 0, false},
+      {Ending::report, true, true, 0, true},       {Ending::report, false, true, 0, false},
+      {Ending::report, true, false, 0, false},     {Ending::report, false, false, 0, false},
+      {Ending::user_break, true, true, 0, true},   {Ending::user_break, false, true, 0, false},
+      {Ending::user_break, true, false, 0, false}, {Ending::startup_error, true, true, 0, false},
+      {Ending::fatal, true, true, 255, false},     {Ending::fatal, false, false, 255, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ending) * 100 + c.input_console * 10 + c.output_console);
@@ -186,26 +180,22 @@ TEST(ExitSequenceTest, ExitCodesAndKeyWaitOfEveryEnding) {
     runtime::start_up(host.con, nullptr, nullptr);
     const int code = exit_code_of([&] {
       switch (c.ending) {
-        case Ending::normal:
-          return runtime::end_program(host.run);
+        case Ending::normal: return runtime::end_program(host.run);
         case Ending::report:
           host.run.call_site = 0x0270;
           return runtime::report_error(host.run, {errors::code::overflow});
         case Ending::startup_error:
           host.run.call_site = 0x0169;
           return runtime::report_error(host.run, {errors::code::dos_memory_arena_error});
-        case Ending::user_break:
-          return runtime::user_break(host.run);
-        case Ending::fatal:
-          return runtime::fatal_error(host.run, 9);
+        case Ending::user_break: return runtime::user_break(host.run);
+        case Ending::fatal: return runtime::fatal_error(host.run, 9);
       }
       return runtime::ProgramEnd{-1};
     });
     EXPECT_EQ(code, c.exit_code);
     EXPECT_EQ(keys.reads, c.waits ? 1 : 0);
-    const bool hit_any_key_written =
-        host.handles.output.find("Hit any key") != std::string::npos ||
-        host.screen_shows("Hit any key");
+    const bool hit_any_key_written = host.handles.output.find("Hit any key") != std::string::npos ||
+                                     host.screen_shows("Hit any key");
     EXPECT_EQ(hit_any_key_written, c.waits);
   }
 }

@@ -146,7 +146,7 @@ TEST_P(MatrixTest, ResultBeyondTheDoubleRangeIsOverflowBeforeItIsStored) {
     const errors::RunError error = raised_by([&] { solver::eliminate(a, call_site); });
     EXPECT_EQ(error.code, errors::code::overflow);
     EXPECT_EQ(call_site, solver::divide_wait_site);
-    EXPECT_EQ(solver::element(a, 1, 1), 1.0);     // stored before the fault
+    EXPECT_EQ(solver::element(a, 1, 1), 1.0);    // stored before the fault
     EXPECT_EQ(solver::element(a, 1, 2), 1e300);  // left as it was
   }
   {
@@ -168,8 +168,7 @@ TEST_P(MatrixTest, FaultLateInALongRowLeavesTheRestOfTheRowAsItWas) {
   std::vector<double> entered;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n + 1; ++j)
-      entered.push_back(i == j ? 1.0 : i == 1 && j == 37 ? 1e300 : i == 2 && j == 1 ? -1e10
-                                                                                    : 0.5);
+      entered.push_back(i == j ? 1.0 : i == 1 && j == 37 ? 1e300 : i == 2 && j == 1 ? -1e10 : 0.5);
   Matrix a;
   fill(a, n, entered);
   std::vector<std::uint64_t> expected = snapshot(a);

@@ -4,6 +4,8 @@
 // The keys are queued before the run. When the run asks for a key and none is left, the key
 // source stops it there (StopAtWait), so a test can look at the screen as the user sees it
 // while the program waits: at the entry of N, at a coefficient prompt, at the key wait.
+#include "solver/run_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +18,6 @@
 #include "console/console_host.h"
 #include "console/screen_fixture.h"
 #include "runtime/run.h"
-#include "solver/run_sequence.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ struct Host : test::HeadlessHost<QueuedKeys> {
     return screen_test::screen_matches(video, ExpectedScreen{.attribute = 0x1F, .rows = rows});
   }
   std::pair<int, int> position() const { return {con.screen.print_row, con.screen.print_column}; }
-
 };
 
 const std::string indent(14, ' ');
@@ -172,8 +172,8 @@ TEST(RunSequenceTest, ResultScreensAtTheKeyWait) {
   const std::string closing = indent + "( Press any key to exit ... )";
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i)
-    eleven = with_row(eleven, 2 * i - 1, indent + "X " + std::to_string(i) + "   =   " +
-                                             std::to_string(i) + " ");
+    eleven = with_row(eleven, 2 * i - 1,
+                      indent + "X " + std::to_string(i) + "   =   " + std::to_string(i) + " ");
   struct Case {
     std::string name;
     std::string typed;
@@ -181,28 +181,31 @@ TEST(RunSequenceTest, ResultScreensAtTheKeyWait) {
     std::pair<int, int> final_position;
   };
   const Case cases[] = {
-      {"N = 2", "2\r2\r1\r5\r1\r3\r10\r",
+      {"N = 2",
+       "2\r2\r1\r5\r1\r3\r10\r",
        rows_at({{2, indent + "X 1   =   1 "}, {4, indent + "X 2   =   3 "}, {6, closing}}),
        {8, 1}},
       {"N = 1", "1\r4\r2\r", rows_at({{2, indent + "X 1   =   .5 "}, {4, closing}}), {6, 1}},
       {"N = 0", "0\r", rows_at({{2, closing}}), {4, 1}},
-      {"negative and inexact values", "2\r3\r0\r1\r0\r2\r-5\r",
+      {"negative and inexact values",
+       "2\r3\r0\r1\r0\r2\r-5\r",
        rows_at({{2, indent + "X 1   =   .3333333333333333 "},
                 {4, indent + "X 2   =  -2.5 "},
                 {6, closing}}),
        {8, 1}},
-      {"zero diagonal", "2\r0\r1\r1\r1\r0\r2\r",
+      {"zero diagonal",
+       "2\r0\r1\r1\r1\r0\r2\r",
        rows_at({{2, indent + "COEFFICIENT  A  1  1  = 0"},
                 {4, indent + "CHANGE ROWS AND START OVER ..."},
                 {8, closing}}),
        {10, 1}},
-      {"zero diagonal found first at 2", "3\r1\r2\r3\r4\r5\r0\r6\r7\r8\r9\r0\r10\r",
+      {"zero diagonal found first at 2",
+       "3\r1\r2\r3\r4\r5\r0\r6\r7\r8\r9\r0\r10\r",
        rows_at({{2, indent + "COEFFICIENT  A  2  2  = 0"},
                 {4, indent + "CHANGE ROWS AND START OVER ..."},
                 {8, closing}}),
        {10, 1}},
-      {"N = 11 scrolls once", "11\r" + identity_lines(11), with_row(eleven, 23, closing),
-       {25, 1}},
+      {"N = 11 scrolls once", "11\r" + identity_lines(11), with_row(eleven, 23, closing), {25, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
