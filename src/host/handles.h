@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace host {
@@ -35,7 +36,62 @@ class Handles {
   virtual void take_input(std::size_t) {}
   // Writes bytes to standard output (the console device when it is the console). May throw
   // OutputError.
-  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+  //
+  // A run that fits in the output window (see below) is appended there without a call;
+  // anything else goes through write_through, which is also the reference for this short way.
+  // The two give the same bytes in the same order at the same flush points: the window is
+  // exactly the free part of the buffer that write_through would append to, so appending there
+  // is what write_through does with a run that fits, and write_through alone writes out, fails
+  // and moves the window.
+  void write(const std::uint8_t* bytes, std::size_t count) {
+    if (count <= static_cast<std::size_t>(window_end_ - window_next_)) {
+      append_small(window_next_, bytes, count);
+      window_next_ += count;
+      return;
+    }
+    write_through(bytes, count);
+  }
+  // The handles' own write of any run, without the window: it gathers the run in the
+  // window's buffer or sends it where the output goes, writes the buffer out when it is full,
+  // and moves the window.
+  virtual void write_through(const std::uint8_t* bytes, std::size_t count) = 0;
+
+ protected:
+  // The output window: the free part of a buffer in which output is gathered, from next to
+  // end. Empty (both null, the default) where output is not gathered, as on the console
+  // device: every write then goes through write_through. Handles that gather output keep it
+  // set to the rest of their buffer.
+  void set_output_window(std::uint8_t* next, std::uint8_t* end) {
+    window_next_ = next;
+    window_end_ = end;
+  }
+  std::uint8_t* output_window_next() const { return window_next_; }
+
+ private:
+  std::uint8_t* window_next_ = nullptr;
+  std::uint8_t* window_end_ = nullptr;
+
+  // Copies count bytes that are known to fit. The usual runs (a prompt item, a number text,
+  // a typed line and its line end) are a few bytes: up to 16 go as two fixed-size copies of k
+  // bytes, the first k and the last k, which together cover the count bytes exactly (they
+  // overlap where count < 2k) and compile to a few moves instead of a call of the library's
+  // copy.
+  static void append_small(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count >= 2 && count < 4) {
+      std::memcpy(to, from, 2);
+      std::memcpy(to + count - 2, from + count - 2, 2);
+    } else if (count == 1) {
+      *to = *from;
+    } else if (count > 16) {
+      std::memcpy(to, from, count);
+    }
+  }
 };
 
 }  // namespace host

@@ -15,7 +15,7 @@ std::span<const std::uint8_t> MemoryHandles::input_ahead() const {
   return {reinterpret_cast<const std::uint8_t*>(input.data()) + input_offset, end - input_offset};
 }
 
-void MemoryHandles::write(const std::uint8_t* bytes, std::size_t count) {
+void MemoryHandles::write_through(const std::uint8_t* bytes, std::size_t count) {
   if (output_console_) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
     return;

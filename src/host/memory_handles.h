@@ -23,7 +23,8 @@ class MemoryHandles final : public Handles {
   // What is left of the input up to the next multiple of read_ahead bytes.
   std::span<const std::uint8_t> input_ahead() const override;
   void take_input(std::size_t count) override { input_offset += count; }
-  void write(const std::uint8_t* bytes, std::size_t count) override;
+  // Every write comes here: these handles keep no output window.
+  void write_through(const std::uint8_t* bytes, std::size_t count) override;
 
   std::string input;              // what standard input holds
   std::size_t input_offset = 0;   // how much of it has been read

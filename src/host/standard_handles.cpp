@@ -28,7 +28,9 @@ StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
       input_console_(isatty(input_fd) == 1),
       output_console_(isatty(output_fd) == 1),
       input_file_(is_regular_file(input_fd)),
-      output_terminal_(output_console_) {}
+      output_terminal_(output_console_) {
+  set_output_size(0);
+}
 
 StandardHandles::~StandardHandles() {
   write_out();
@@ -79,24 +81,30 @@ void StandardHandles::wait_for_input() {
   block_for_input(input_fd_, events_, -1);
 }
 
-void StandardHandles::write(const std::uint8_t* bytes, std::size_t count) {
+void StandardHandles::write_through(const std::uint8_t* bytes, std::size_t count) {
   if (output_console_) {
     for (std::size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
     return;
   }
-  if (count <= buffer_size - output_size_) {  // the usual case: a few bytes that fit
-    std::copy_n(bytes, count, output_.get() + output_size_);
-    output_size_ += count;
-    return;
-  }
   while (count > 0) {
-    if (output_size_ == buffer_size) flush();
-    const std::size_t n = std::min(count, buffer_size - output_size_);
-    std::memcpy(output_.get() + output_size_, bytes, n);
-    output_size_ += n;
+    if (output_size() == buffer_size) flush();
+    const std::size_t size = output_size();
+    const std::size_t n = std::min(count, buffer_size - size);
+    std::memcpy(output_.get() + size, bytes, n);
+    set_output_size(size + n);
     bytes += n;
     count -= n;
   }
+}
+
+void StandardHandles::write_as_lines() {
+  output_console_ = false;
+  set_output_size(output_size());
+}
+
+void StandardHandles::set_output_size(std::size_t size) {
+  std::uint8_t* const next = output_.get() + size;
+  set_output_window(next, output_console_ ? next : output_.get() + buffer_size);
 }
 
 void StandardHandles::flush() {
@@ -110,8 +118,9 @@ void StandardHandles::flush() {
 int StandardHandles::write_out() {
   std::size_t done = 0;
   int error = 0;
-  while (done < output_size_) {
-    const ssize_t n = ::write(output_fd_, output_.get() + done, output_size_ - done);
+  const std::size_t size = output_size();
+  while (done < size) {
+    const ssize_t n = ::write(output_fd_, output_.get() + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -124,7 +133,7 @@ int StandardHandles::write_out() {
     error = n < 0 ? errno : ENOSPC;  // nothing written: the device is full
     break;
   }
-  output_size_ = 0;
+  set_output_size(0);
   return error;
 }
 

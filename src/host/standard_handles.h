@@ -61,14 +61,14 @@ class StandardHandles final : public Handles {
     return {input_.get() + input_next_, input_end_ - input_next_};
   }
   void take_input(std::size_t count) override { input_next_ += count; }
-  void write(const std::uint8_t* bytes, std::size_t count) override;
+  void write_through(const std::uint8_t* bytes, std::size_t count) override;
   // The terminal told before a read of standard input blocks (null: none, the default).
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush();
   // Standard output is written as a file is, also when it is a terminal (one that cannot
   // show the screen).
-  void write_as_lines() { output_console_ = false; }
+  void write_as_lines();
 
  private:
   Video& video_;
@@ -86,14 +86,20 @@ class StandardHandles final : public Handles {
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
   bool input_started_ = false;  // a block has been read
+  // The gathered output fills the buffer from its start up to the output window, which is
+  // the rest of the buffer while the output is gathered, and empty while it is the console.
   std::unique_ptr<std::uint8_t[]> output_{new std::uint8_t[buffer_size]};
-  std::size_t output_size_ = 0;
   bool output_failed_ = false;  // standard output failed: the bytes go to standard error
 
   // Reads the next block into the empty buffer and hands out its first byte (see read_byte).
   int read_block();
   // Writes the gathered output out and blocks until standard input is readable.
   void wait_for_input();
+  // How many bytes are gathered, and setting that number (the window follows).
+  std::size_t output_size() const {
+    return static_cast<std::size_t>(output_window_next() - output_.get());
+  }
+  void set_output_size(std::size_t size);
   // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
   // when everything was written.
   int write_out();

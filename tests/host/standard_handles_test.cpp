@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/fake_events.h"
 #include "host/pty.h"
@@ -23,6 +25,16 @@ int file_with(const std::string& text) {
   std::fclose(f);
   lseek(fd, 0, SEEK_SET);
   return fd;
+}
+
+// What a file holds, read from its start.
+std::string file_text(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  for (off_t at = 0; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
 void write_text(host::Handles& h, const std::string& text) {
@@ -270,6 +282,62 @@ TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
   close(full);
   close(read_only);
   std::signal(SIGPIPE, previous_pipe);
+}
+
+// Runs appended in the output window come out as write_through gathers them: the same bytes,
+// written out at the same points (the file's size after every run), and the same failure.
+TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
+  std::minstd_rand draw(9);
+  std::vector<std::string> runs;
+  std::size_t total = 0;
+  while (total < 3 * host::StandardHandles::buffer_size) {
+    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 20;
+    std::string run(length, ' ');
+    for (char& c : run) c = static_cast<char>(draw());
+    total += length;
+    runs.push_back(std::move(run));
+  }
+  const int input = file_with("");
+  const int fast_file = file_with("");
+  const int reference_file = file_with("");
+  {
+    host::StandardHandles fast(video, input, fast_file);
+    host::StandardHandles reference(video, input, reference_file);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      write_text(fast, runs[i]);
+      reference.write_through(reinterpret_cast<const std::uint8_t*>(runs[i].data()),
+                              runs[i].size());
+      if (i % 97 == 0) {
+        fast.flush();
+        reference.flush();
+      }
+      ASSERT_EQ(file_text(fast_file).size(), file_text(reference_file).size()) << "run " << i;
+    }
+  }
+  EXPECT_EQ(file_text(fast_file), file_text(reference_file));
+  EXPECT_EQ(file_text(fast_file).size(), total);
+
+  // On a full device both fail at the same run, the first that finds the buffer full.
+  const int full = open("/dev/full", O_WRONLY);
+  auto failing_run = [&](bool through) {
+    host::StandardHandles h(video, input, full);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      try {
+        if (through)
+          h.write_through(reinterpret_cast<const std::uint8_t*>(runs[i].data()), runs[i].size());
+        else
+          write_text(h, runs[i]);
+      } catch (const host::OutputError& failure) {
+        EXPECT_EQ(failure.error, ENOSPC);
+        return i;
+      }
+    }
+    return runs.size();
+  };
+  const std::size_t failed_at = failing_run(false);
+  EXPECT_LT(failed_at, runs.size());
+  EXPECT_EQ(failed_at, failing_run(true));
+  for (const int fd : {input, fast_file, reference_file, full}) close(fd);
 }
 
 TEST_F(StandardHandlesTest, ConsoleOutputGoesOntoTheScreenThroughTheTeletype) {
