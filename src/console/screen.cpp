@@ -139,8 +139,10 @@ constexpr bool moves_counted_column(std::uint8_t code) {
 // Redirected standard output: the codes as bytes, 13 and 10 each as 13 10, written in runs.
 // The counted column goes back to 1 after codes 10 to 13 and grows by one for every other
 // code; TAB goes to the next stop of 8 columns, as a terminal or text viewer shows it. The
-// 8-bit column stays at 255 on longer lines.
-void write_redirected(Console& con, const std::uint8_t* codes, std::size_t count) {
+// 8-bit column stays at 255 on longer lines. Kept apart from write_to_output, whose usual
+// text has none of the codes 9..13, so that its short way saves no registers.
+[[gnu::noinline]] void write_redirected(Console& con, const std::uint8_t* codes,
+                                        std::size_t count) {
   ScreenState& s = con.screen;
   std::size_t column = s.counted_column;
   std::size_t start = 0;  // first code not yet written
@@ -332,16 +334,8 @@ void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::
 }
 
 void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count) {
-  std::array<std::uint8_t, 256 + sizeof line_end_bytes> run;  // a typed line and its line end
-  if (!to_redirected_output(con.screen) || count > run.size() - sizeof line_end_bytes) {
-    put_chars_without_line_codes(con, codes, count);
-    new_line(con);
-    return;
-  }
-  std::memcpy(run.data(), codes, count);
-  std::memcpy(run.data() + count, line_end_bytes, sizeof line_end_bytes);
-  con.handles.write(run.data(), count + sizeof line_end_bytes);
-  con.screen.counted_column = 1;
+  put_chars_without_line_codes(con, codes, count);
+  new_line(con);
 }
 
 void new_line(Console& con) {

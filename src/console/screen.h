@@ -58,8 +58,8 @@ void put_chars(Console& con, const std::uint8_t* codes, std::size_t count);
 // goes out whole without the search for those codes; the screen takes it as put_chars does.
 void put_chars_without_line_codes(Console& con, const std::uint8_t* codes, std::size_t count);
 void new_line(Console& con);
-// put_chars_without_line_codes and then new_line, on redirected standard output written out
-// as one run (the typed line that the entry statement's line end follows).
+// put_chars_without_line_codes and then new_line (the typed line that the entry statement's
+// line end follows).
 void put_chars_and_line_end(Console& con, const std::uint8_t* codes, std::size_t count);
 // The line end on the screen, also while standard output is redirected: the entry
 // statement's line end after a line that was echoed on the screen.
