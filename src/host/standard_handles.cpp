@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,15 @@ namespace {
 bool is_regular_file(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
+
+// How many of the first count bytes match the start of the UTF-8 byte-order mark.
+std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && i < byte_order_mark.size() && bytes[i] == byte_order_mark[i]) ++i;
+  return i;
 }
 
 }  // namespace
@@ -53,15 +63,21 @@ int StandardHandles::read_block() {
       wait_for_input();
       continue;
     }
-    const ssize_t n = read(input_fd_, input_.get(), buffer_size);
-    if (n > 0) {
+    // Until the input has started, the bytes read so far stay at the front of the buffer:
+    // they may be the first part of a byte-order mark that a pipe delivers in pieces.
+    const std::size_t held = input_started_ ? 0 : input_end_;
+    const ssize_t n = read(input_fd_, input_.get() + held, buffer_size - held);
+    if (n > 0 || (n == 0 && held > 0)) {
       input_next_ = 0;
-      input_end_ = static_cast<std::size_t>(n);
-      // One UTF-8 byte-order mark at the very start (files saved by Windows editors) is
-      // not part of the input.
-      if (!input_started_ && n >= 3 && input_[0] == 0xEF && input_[1] == 0xBB && input_[2] == 0xBF)
-        input_next_ = 3;
-      input_started_ = true;
+      input_end_ = held + static_cast<std::size_t>(n);
+      if (!input_started_) {
+        // One UTF-8 byte-order mark at the very start (files saved by Windows editors) is
+        // not part of the input.
+        const std::size_t marked = byte_order_mark_part(input_.get(), input_end_);
+        if (n > 0 && marked == input_end_ && marked < byte_order_mark.size()) continue;
+        if (marked == byte_order_mark.size()) input_next_ = marked;
+        input_started_ = true;
+      }
       if (input_next_ == input_end_) continue;
       return input_[input_next_++];
     }

@@ -12,8 +12,8 @@
 // belongs, and failures there are not examined.
 //
 // Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
-// hands out one byte at a time. One UTF-8 byte-order mark at the very start (in the first
-// block read) is skipped. When the next read would block (a slow pipe, a producer still
+// hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
+// when a pipe delivers it in pieces. When the next read would block (a slow pipe, a producer still
 // computing), the terminal that shows the screen, if any, gets before_block first, so the
 // screen shows while the program waits, and its wake descriptor ends the block for a repaint
 // after a resize or a continue; while input is already there nothing is presented. At the

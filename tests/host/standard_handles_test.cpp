@@ -210,6 +210,47 @@ TEST_F(StandardHandlesTest, WakeDuringABlockedReadGivesTheTerminalItsChanceAgain
   EXPECT_EQ(events.calls, 2);
 }
 
+// A byte-order mark that a pipe delivers in pieces is skipped as a whole one is; the start of
+// one that goes on otherwise, or that the input ends in, is input.
+TEST_F(StandardHandlesTest, ByteOrderMarkInPiecesIsSkippedAndAPartOneIsInput) {
+  const struct {
+    std::vector<std::string> pieces;  // the first now, each further one when the read blocks
+    std::string input;                // what read_byte hands out
+  } cases[] = {
+      {{"\xEF\xBB\xBF"
+        "2\n"},
+       "2\n"},
+      {{"\xEF", "\xBB",
+        "\xBF"
+        "2\n"},
+       "2\n"},
+      {{"\xEF\xBB", "\xBF"}, ""},
+      {{"\xEF\xBB", "2\n"},
+       "\xEF\xBB"
+       "2\n"},
+      {{"\xEF"}, "\xEF"},
+      {{"2\n\xEF\xBB\xBF"}, "2\n\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    test::Pipe pipe;
+    pipe.send(c.pieces[0]);
+    test::FakeEvents events;
+    events.on_block = [&](int call) {
+      if (static_cast<std::size_t>(call) < c.pieces.size()) {
+        pipe.send(c.pieces[static_cast<std::size_t>(call)]);
+      } else {
+        pipe.close_write();
+      }
+    };
+    host::StandardHandles h(video, pipe.read_end, 1);
+    h.set_events(&events);
+    std::string got;
+    for (int byte = h.read_byte(); byte >= 0; byte = h.read_byte())
+      got.push_back(static_cast<char>(byte));
+    EXPECT_EQ(got, c.input) << testing::PrintToString(c.pieces);
+  }
+}
+
 TEST_F(StandardHandlesTest, UnusedInputIsGivenBackToTheFile) {
   const int in = file_with("12345");
   {
