@@ -91,6 +91,8 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
 // What update_estimate found.
 enum class Estimate { inexact, exact, undecided };
 
+constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
+
 // The update a - b x f of normal doubles where the product is below the bottom of a's binade
 // (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of
 // a's last place the product is k, below 2^(53 - distance); its whole part K and the first
@@ -123,6 +125,61 @@ enum class Estimate { inexact, exact, undecided };
   return Estimate::inexact;
 }
 
+// The update a - b x f of normal doubles where a and the product have the same sign and
+// their leading bits are at most one binade apart, exactly: the cancellations that the
+// window below leaves. product is the exact product of the significands (b's and f's bits
+// below bit 63), distance as update_estimate counts it. The product rounded to extended, p,
+// is then within a binade of a; where a - p is below 2^64 units of the last place of the
+// smaller one, it is exact in extended (the subtraction does not round), and the store to
+// double rounds it once. A difference of zero is +0. Undecided where the difference does not
+// cancel that far, or where its double would not be normal.
+inline Estimate cancelled_update(std::uint64_t a_bits, Wide product, std::int32_t a_field,
+                                 std::int32_t distance, std::uint64_t& bits) {
+  // The product rounded to extended: its top 64 bits, rounded by those below.
+  const std::uint64_t low = 1 - (product.hi >> 63);  // 1 when below 2^127: one bit left
+  const std::uint64_t top = (product.hi << low) | ((product.lo >> 63) & low);
+  const std::uint64_t rest = product.lo << low;
+  const std::uint64_t up = (rest >> 63) & (((rest << 1) != 0 ? 1u : 0u) | (top & 1));
+  const std::uint64_t rounded = top + up;
+  const std::uint64_t carry = rounded == 0 ? 1 : 0;  // the rounding reached 2^64
+  const std::uint64_t p = rounded | (carry << 63);
+  // a's leading bit less p's.
+  const std::int32_t apart =
+      distance + static_cast<std::int32_t>(low) - static_cast<std::int32_t>(carry);
+  const std::uint64_t a_significand = (a_bits << 11) | integer_bit;
+  // |a - p| in units of the smaller one's last place, modulo 2^64, and whether it has the
+  // sign opposite to a's. Where one is a binade above the other, its double (its bit 63
+  // set) is 2^64 plus its shift by one.
+  std::uint64_t difference = 0;
+  bool flipped = false;
+  if (apart == 1) {
+    if ((a_significand << 1) >= p) return Estimate::undecided;
+    difference = (a_significand << 1) - p;
+  } else if (apart == -1) {
+    if ((p << 1) >= a_significand) return Estimate::undecided;
+    difference = (p << 1) - a_significand;
+    flipped = true;
+  } else if (apart == 0) {
+    flipped = a_significand < p;
+    difference = flipped ? p - a_significand : a_significand - p;
+  } else {
+    return Estimate::undecided;
+  }
+  const bool product_inexact = rest != 0;
+  if (difference == 0) {
+    bits = 0;
+    return product_inexact ? Estimate::inexact : Estimate::exact;
+  }
+  const auto shift = static_cast<std::uint32_t>(std::countl_zero(difference));
+  const std::uint64_t normalised = difference << shift;
+  const std::int32_t field = a_field - (apart > 0 ? apart : 0) - static_cast<std::int32_t>(shift);
+  if (static_cast<std::uint32_t>(field - 1) >= normal_fields - 1) return Estimate::undecided;
+  const BitRounding narrow = round_bits(normalised, 0, 11);
+  const std::uint64_t sign = (a_bits & ~double_magnitude) ^ (flipped ? ~double_magnitude : 0);
+  bits = sign + (static_cast<std::uint64_t>(field - 1) << 52) + narrow.kept;
+  return product_inexact || narrow.inexact ? Estimate::inexact : Estimate::exact;
+}
+
 // The update a - b x f of three normal doubles, estimated in one 128-bit window, and kept only
 // where the estimate decides the composition's result for certain.
 //
@@ -148,7 +205,6 @@ enum class Estimate { inexact, exact, undecided };
   // The product is below 2^(53 - distance) units of a's last place: from this distance on
   // (the window's widest and beyond), less than 2^-8 units.
   constexpr std::int32_t negligible = widest;
-  constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
   const std::int32_t a_field = double_field(a_bits);
   const std::int32_t b_field = double_field(b_bits);
   if (static_cast<std::uint32_t>(a_field - 1) >= normal_fields ||
@@ -185,13 +241,8 @@ enum class Estimate { inexact, exact, undecided };
   const Wide total = added(a_placed, Wide{p_placed.hi ^ complement, p_placed.lo ^ complement});
   const auto negative = static_cast<std::uint64_t>(static_cast<std::int64_t>(total.hi) >> 63);
   const Wide magnitude{total.hi ^ negative, total.lo ^ negative};
-  if (magnitude.hi < (1ull << 60)) {
-    // a - p = 0 exactly when p's complement took a's place with nothing below it.
-    const bool cancelled =
-        (magnitude.hi | magnitude.lo) == 0 && negative != 0 && (product.lo << (64 - p_shift)) == 0;
-    bits = 0;
-    return cancelled ? Estimate::exact : Estimate::undecided;
-  }
+  if (magnitude.hi < (1ull << 60))
+    return cancelled_update(a_bits, product, a_field, distance, bits);
   // The leading bit at 126 (an addition's carry), 125 or 124, moved to 127: by the bits
   // above 123, 1 to 7, the shift is 3, 2, 2, 1, 1, 1, 1 (a table in one constant, not a
   // branch).
