@@ -72,9 +72,9 @@ struct RowFactor {
   std::int32_t distance;
   std::uint64_t sign;          // bit 63 alone
   std::uint64_t sign_flipped;  // the same, flipped
-  // The product is a zero where b's magnitude bits are below this: 1 (b a zero) for a
-  // finite factor other than zero, the exponent field's bits (b finite) for a zero, and 0
-  // (never) for an infinity or a NaN.
+  // The product is a zero where b's bits shifted left by one (its magnitude, doubled) are
+  // below this: 2 (b a zero) for a finite factor other than zero, the exponent field's bits
+  // doubled (b finite) for a zero, and 0 (never) for an infinity or a NaN.
   std::uint64_t zero_product_below;
 };
 
@@ -84,8 +84,8 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
                    normal_double(f_bits) ? 1022 - double_field(f_bits) : never,
                    f_bits & ~double_magnitude, ~f_bits & ~double_magnitude,
                    double_special(f_bits) ? 0
-                   : double_zero(f_bits)  ? double_exponent_field
-                                          : 1};
+                   : double_zero(f_bits)  ? double_exponent_field << 1
+                                          : 2};
 }
 
 // What update_estimate found.
@@ -354,17 +354,25 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
   bool estimated = false;  // an element was settled by its estimate, and is inexact
-  std::size_t k = 0;
-  const double* from = y;
-  for (double* at = x; k < count; ++k, at += stride, from += stride) {
+  // The elements left, counted down, and one offset for both rows.
+  std::size_t left = count;
+  for (std::ptrdiff_t offset = 0; left != 0; --left, offset += stride) {
+    double* const at = x + offset;
     const std::uint64_t a_bits = host::load_word(at);
-    const std::uint64_t b_bits = host::load_word(from);
-    if ((b_bits & double_magnitude) < f.zero_product_below && !double_special(a_bits)) {
-      // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
-      // runs of these, and a zero factor a whole row.)
-      if (a_bits == ~double_magnitude && ((b_bits ^ f.sign) & ~double_magnitude) != 0)
-        host::store_word(at, 0);
-      continue;
+    const std::uint64_t b_bits = host::load_word(y + offset);
+    if ((b_bits << 1) < f.zero_product_below) {
+      // a - (+-0): a, exactly, but for -0 - -0, which is +0; an infinity or a NaN runs the
+      // composition. (Eliminated columns make long runs of these, and a zero factor a whole
+      // row.) a's bits turned by one, the sign at the bottom and flipped, are 0 for -0,
+      // 1 for +0 and 0xFFE0'0000'0000'0000 or above for an infinity or a NaN: one test
+      // finds the common case.
+      constexpr std::uint64_t infinity_turned = double_exponent_field << 1;
+      const std::uint64_t turned = std::rotl(a_bits, 1) ^ 1;
+      if (turned - 1 < infinity_turned - 1) continue;
+      if (turned == 0) {
+        if (((b_bits ^ f.sign) & ~double_magnitude) != 0) host::store_word(at, 0);
+        continue;
+      }
     }
     std::uint64_t bits = 0;
     const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
@@ -376,7 +384,7 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
     }
   }
   raise_flags(raised | (estimated ? inexact : 0));
-  return k;
+  return count - left;
 }
 
 }  // namespace fp::detail::soft
