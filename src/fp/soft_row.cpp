@@ -4,8 +4,10 @@
 // roundings simple: the product, sum or quotient of doubles is always a normal extended
 // value, so only the store to double can overflow or be tiny. An element with an infinity or
 // a NaN runs the composition itself. The update of normal doubles first tries estimates
-// (update_estimate: a step in a's own bits, or one 128-bit window), which settle nearly every
-// element of an elimination and give way to the exact steps wherever they cannot be sure.
+// (update_estimate: a step in a's own bits, into the next binade where it crosses one, or one
+// 128-bit window), which settle nearly every element of an elimination; the cancellations
+// that the window leaves are exact in extended and take one rounding (cancelled_update); the
+// rest goes to the exact steps.
 // The exact steps round through round_bits (soft_steps.h); the estimates round their own
 // way, to nearest where no tie is near, and tests/fp/row_test.cpp holds every path to the
 // element-wise composition, near the rounding points too.
@@ -93,6 +95,49 @@ enum class Estimate { inexact, exact, undecided };
 
 constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
 
+// small_update where the result may leave a's binade: by a carry into the binade above, or by
+// a borrow into the one below (not further: the product is below a's binade), where the
+// composition rounds on other grids. In units of 2^-11 of a's last place, s is the
+// difference less a's leading bit, a's fraction bits plus or minus the product's bits down
+// to that unit (high shifted down by distance: the product less under one unit). The
+// product's rounding to extended moves it by at most 1/4 unit (its last place is 2^-distance
+// units). With a carry, the difference's last place in extended is 2 units and the double's
+// 4096: the composition's extended difference is within s - 1.25 .. s + 2.25, and it rounds
+// as s does unless a multiple of 2048 (a tie or a double) is within 3 below or 2 above s.
+// With a borrow, the last places are 1/2 unit and 1024 units: the extended difference is
+// within s - 1.5 .. s + 0.5, which rounds as s does unless a multiple of 512 is within 2
+// below or 1 above. The binades' edges are such multiples, so that a kept result has left
+// a's binade for the next one for certain; a result beyond it, or out of the normal
+// doubles' range, is undecided. A kept result is inexact. Out of line, being rarer than the
+// step, so that the loop of reduce_row stays short.
+[[gnu::noinline]] Estimate crossing_update(std::uint64_t a_bits, std::uint64_t high,
+                                           std::int32_t distance, std::uint64_t away,
+                                           std::uint64_t& bits) {
+  constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
+  constexpr std::uint64_t leading = 1ull << 63;  // a's leading bit, in those units
+  const std::uint64_t product = high >> static_cast<std::uint32_t>(distance);  // below 2^63
+  const std::uint64_t fraction = (a_bits & fraction_mask) << 11;
+  const std::int32_t field = double_field(a_bits);
+  const std::uint64_t sign = a_bits & ~double_magnitude;
+  if (away == 0) {
+    const std::uint64_t s = fraction + product;
+    if (s < leading || ((s + 2) & 0x7FF) < 6 || field > 2044) return Estimate::undecided;
+    // The double's significand, in units of 2 of a's last places, from 2^52 to 2^53 (the
+    // carry out of it going into the exponent field).
+    const std::uint64_t significand = (1ull << 52) + ((s - leading + 2048) >> 12);
+    bits = sign + (static_cast<std::uint64_t>(field) << 52) + significand;
+    return Estimate::inexact;
+  }
+  const std::uint64_t s = fraction - product;  // negative, as two's complement, for a borrow
+  if (s < (leading | (leading >> 1)) || ((s + 1) & 0x1FF) < 4 || field < 3)
+    return Estimate::undecided;
+  // In units of half a's last place, from 2^52 to 2^53; s is negative.
+  const std::uint64_t significand =
+      (1ull << 53) + static_cast<std::uint64_t>(static_cast<std::int64_t>(s + 512) >> 10);
+  bits = sign + (static_cast<std::uint64_t>(field - 2) << 52) + significand;
+  return Estimate::inexact;
+}
+
 // The update a - b x f of normal doubles where the product is below the bottom of a's binade
 // (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of
 // a's last place the product is k, below 2^(53 - distance); its whole part K and the first
@@ -105,8 +150,8 @@ constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal
 // (g + 3) / 4096, and it rounds the same way unless g is within 4 of a tie or of a whole
 // unit (the result would be exact or near it). A result whose fraction bits would leave
 // 1 .. 2^52 - 1 (a carry into the next binade, a borrow from a's leading bit, or a's
-// binade's bottom, below which the units halve) is undecided too. A kept result is inexact,
-// in a's binade: never tiny nor too large.
+// binade's bottom, below which the units halve) goes to crossing_update. A kept result is
+// inexact, in a's binade: never tiny nor too large.
 [[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
                                                     const RowFactor& f, std::int32_t distance,
                                                     std::uint64_t& bits) {
@@ -120,9 +165,12 @@ constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal
       static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
-  if (((g + 4) & 0x7FF) < 8 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
-  bits = a_bits + signed_step;
-  return Estimate::inexact;
+  if (((g + 4) & 0x7FF) >= 8 && fraction - 1 < fraction_mask - 1) [[likely]] {
+    bits = a_bits + signed_step;
+    return Estimate::inexact;
+  }
+  if (fraction - 1 < fraction_mask - 1) return Estimate::undecided;
+  return crossing_update(a_bits, high, distance, away, bits);
 }
 
 // The update a - b x f of normal doubles where a and the product have the same sign and
