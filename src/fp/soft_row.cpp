@@ -15,7 +15,10 @@
 // Measured gain (bench/elimination_bench.cpp, N = 89, medians of alternated runs of the two
 // builds): against the exact steps alone, the estimates take the software elimination from
 // 5.0 to 1.7 ms on the plain system and from 5.2 to 3.1 ms on the mixed one; of that, the
-// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms.
+// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms. The exact
+// cancellations, the step across a binade's edge and the zero product's one test of a then
+// take the mixed elimination from 43.5 to 38.7 M instructions (callgrind) and from 3.65 to
+// 3.34 ms, 6.0 to 5.3 times the coprocessor engine (medians of 7 alternated runs).
 #include <bit>
 
 #include "fp/host_float.h"
