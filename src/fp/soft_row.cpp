@@ -4,8 +4,10 @@
 // roundings simple: the product, sum or quotient of doubles is always a normal extended
 // value, so only the store to double can overflow or be tiny. An element with an infinity or
 // a NaN runs the composition itself. The update of normal doubles first tries estimates
-// (update_estimate: a step in a's own bits, or one 128-bit window), which settle nearly every
-// element of an elimination and give way to the exact steps wherever they cannot be sure.
+// (update_estimate: a step in a's own bits, into the next binade where it crosses one, or one
+// 128-bit window), which settle nearly every element of an elimination; the cancellations
+// that the window leaves are exact in extended and take one rounding (cancelled_update); the
+// rest goes to the exact steps.
 // The exact steps round through round_bits (soft_steps.h); the estimates round their own
 // way, to nearest where no tie is near, and tests/fp/row_test.cpp holds every path to the
 // element-wise composition, near the rounding points too.
@@ -13,7 +15,10 @@
 // Measured gain (bench/elimination_bench.cpp, N = 89, medians of alternated runs of the two
 // builds): against the exact steps alone, the estimates take the software elimination from
 // 5.0 to 1.7 ms on the plain system and from 5.2 to 3.1 ms on the mixed one; of that, the
-// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms.
+// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms. The exact
+// cancellations, the step across a binade's edge and the zero product's one test of a then
+// take the mixed elimination from 43.5 to 38.7 M instructions (callgrind) and from 3.65 to
+// 3.34 ms, 6.0 to 5.3 times the coprocessor engine (medians of 7 alternated runs).
 #include <bit>
 
 #include "fp/host_float.h"
@@ -72,9 +77,9 @@ struct RowFactor {
   std::int32_t distance;
   std::uint64_t sign;          // bit 63 alone
   std::uint64_t sign_flipped;  // the same, flipped
-  // The product is a zero where b's magnitude bits are below this: 1 (b a zero) for a
-  // finite factor other than zero, the exponent field's bits (b finite) for a zero, and 0
-  // (never) for an infinity or a NaN.
+  // The product is a zero where b's bits shifted left by one (its magnitude, doubled) are
+  // below this: 2 (b a zero) for a finite factor other than zero, the exponent field's bits
+  // doubled (b finite) for a zero, and 0 (never) for an infinity or a NaN.
   std::uint64_t zero_product_below;
 };
 
@@ -84,12 +89,57 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
                    normal_double(f_bits) ? 1022 - double_field(f_bits) : never,
                    f_bits & ~double_magnitude, ~f_bits & ~double_magnitude,
                    double_special(f_bits) ? 0
-                   : double_zero(f_bits)  ? double_exponent_field
-                                          : 1};
+                   : double_zero(f_bits)  ? double_exponent_field << 1
+                                          : 2};
 }
 
 // What update_estimate found.
 enum class Estimate { inexact, exact, undecided };
+
+constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
+
+// small_update where the result may leave a's binade: by a carry into the binade above, or by
+// a borrow into the one below (not further: the product is below a's binade), where the
+// composition rounds on other grids. In units of 2^-11 of a's last place, s is the
+// difference less a's leading bit, a's fraction bits plus or minus the product's bits down
+// to that unit (high shifted down by distance: the product less under one unit). The
+// product's rounding to extended moves it by at most 1/4 unit (its last place is 2^-distance
+// units). With a carry, the difference's last place in extended is 2 units and the double's
+// 4096: the composition's extended difference is within s - 1.25 .. s + 2.25, and it rounds
+// as s does unless a multiple of 2048 (a tie or a double) is within 3 below or 2 above s.
+// With a borrow, the last places are 1/2 unit and 1024 units: the extended difference is
+// within s - 1.5 .. s + 0.5, which rounds as s does unless a multiple of 512 is within 2
+// below or 1 above. The binades' edges are such multiples, so that a kept result has left
+// a's binade for the next one for certain; a result beyond it, or out of the normal
+// doubles' range, is undecided. A kept result is inexact. Out of line, being rarer than the
+// step, so that the loop of reduce_row stays short.
+[[gnu::noinline]] Estimate crossing_update(std::uint64_t a_bits, std::uint64_t high,
+                                           std::int32_t distance, std::uint64_t away,
+                                           std::uint64_t& bits) {
+  constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
+  constexpr std::uint64_t leading = 1ull << 63;  // a's leading bit, in those units
+  const std::uint64_t product = high >> static_cast<std::uint32_t>(distance);  // below 2^63
+  const std::uint64_t fraction = (a_bits & fraction_mask) << 11;
+  const std::int32_t field = double_field(a_bits);
+  const std::uint64_t sign = a_bits & ~double_magnitude;
+  if (away == 0) {
+    const std::uint64_t s = fraction + product;
+    if (s < leading || ((s + 2) & 0x7FF) < 6 || field > 2044) return Estimate::undecided;
+    // The double's significand, in units of 2 of a's last places, from 2^52 to 2^53 (the
+    // carry out of it going into the exponent field).
+    const std::uint64_t significand = (1ull << 52) + ((s - leading + 2048) >> 12);
+    bits = sign + (static_cast<std::uint64_t>(field) << 52) + significand;
+    return Estimate::inexact;
+  }
+  const std::uint64_t s = fraction - product;  // negative, as two's complement, for a borrow
+  if (s < (leading | (leading >> 1)) || ((s + 1) & 0x1FF) < 4 || field < 3)
+    return Estimate::undecided;
+  // In units of half a's last place, from 2^52 to 2^53; s is negative.
+  const std::uint64_t significand =
+      (1ull << 53) + static_cast<std::uint64_t>(static_cast<std::int64_t>(s + 512) >> 10);
+  bits = sign + (static_cast<std::uint64_t>(field - 2) << 52) + significand;
+  return Estimate::inexact;
+}
 
 // The update a - b x f of normal doubles where the product is below the bottom of a's binade
 // (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of
@@ -103,8 +153,8 @@ enum class Estimate { inexact, exact, undecided };
 // (g + 3) / 4096, and it rounds the same way unless g is within 4 of a tie or of a whole
 // unit (the result would be exact or near it). A result whose fraction bits would leave
 // 1 .. 2^52 - 1 (a carry into the next binade, a borrow from a's leading bit, or a's
-// binade's bottom, below which the units halve) is undecided too. A kept result is inexact,
-// in a's binade: never tiny nor too large.
+// binade's bottom, below which the units halve) goes to crossing_update. A kept result is
+// inexact, in a's binade: never tiny nor too large.
 [[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
                                                     const RowFactor& f, std::int32_t distance,
                                                     std::uint64_t& bits) {
@@ -118,9 +168,67 @@ enum class Estimate { inexact, exact, undecided };
       static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
-  if (((g + 4) & 0x7FF) < 8 || fraction - 1 >= fraction_mask - 1) return Estimate::undecided;
-  bits = a_bits + signed_step;
-  return Estimate::inexact;
+  if (((g + 4) & 0x7FF) >= 8 && fraction - 1 < fraction_mask - 1) [[likely]] {
+    bits = a_bits + signed_step;
+    return Estimate::inexact;
+  }
+  if (fraction - 1 < fraction_mask - 1) return Estimate::undecided;
+  return crossing_update(a_bits, high, distance, away, bits);
+}
+
+// The update a - b x f of normal doubles where a and the product have the same sign and
+// their leading bits are at most one binade apart, exactly: the cancellations that the
+// window below leaves. product is the exact product of the significands (b's and f's bits
+// below bit 63), distance as update_estimate counts it. The product rounded to extended, p,
+// is then within a binade of a; where a - p is below 2^64 units of the last place of the
+// smaller one, it is exact in extended (the subtraction does not round), and the store to
+// double rounds it once. A difference of zero is +0. Undecided where the difference does not
+// cancel that far, or where its double would not be normal.
+inline Estimate cancelled_update(std::uint64_t a_bits, Wide product, std::int32_t a_field,
+                                 std::int32_t distance, std::uint64_t& bits) {
+  // The product rounded to extended: its top 64 bits, rounded by those below.
+  const std::uint64_t low = 1 - (product.hi >> 63);  // 1 when below 2^127: one bit left
+  const std::uint64_t top = (product.hi << low) | ((product.lo >> 63) & low);
+  const std::uint64_t rest = product.lo << low;
+  const std::uint64_t up = (rest >> 63) & (((rest << 1) != 0 ? 1u : 0u) | (top & 1));
+  const std::uint64_t rounded = top + up;
+  const std::uint64_t carry = rounded == 0 ? 1 : 0;  // the rounding reached 2^64
+  const std::uint64_t p = rounded | (carry << 63);
+  // a's leading bit less p's.
+  const std::int32_t apart =
+      distance + static_cast<std::int32_t>(low) - static_cast<std::int32_t>(carry);
+  const std::uint64_t a_significand = (a_bits << 11) | integer_bit;
+  // |a - p| in units of the smaller one's last place, modulo 2^64, and whether it has the
+  // sign opposite to a's. Where one is a binade above the other, its double (its bit 63
+  // set) is 2^64 plus its shift by one.
+  std::uint64_t difference = 0;
+  bool flipped = false;
+  if (apart == 1) {
+    if ((a_significand << 1) >= p) return Estimate::undecided;
+    difference = (a_significand << 1) - p;
+  } else if (apart == -1) {
+    if ((p << 1) >= a_significand) return Estimate::undecided;
+    difference = (p << 1) - a_significand;
+    flipped = true;
+  } else if (apart == 0) {
+    flipped = a_significand < p;
+    difference = flipped ? p - a_significand : a_significand - p;
+  } else {
+    return Estimate::undecided;
+  }
+  const bool product_inexact = rest != 0;
+  if (difference == 0) {
+    bits = 0;
+    return product_inexact ? Estimate::inexact : Estimate::exact;
+  }
+  const auto shift = static_cast<std::uint32_t>(std::countl_zero(difference));
+  const std::uint64_t normalised = difference << shift;
+  const std::int32_t field = a_field - (apart > 0 ? apart : 0) - static_cast<std::int32_t>(shift);
+  if (static_cast<std::uint32_t>(field - 1) >= normal_fields - 1) return Estimate::undecided;
+  const BitRounding narrow = round_bits(normalised, 0, 11);
+  const std::uint64_t sign = (a_bits & ~double_magnitude) ^ (flipped ? ~double_magnitude : 0);
+  bits = sign + (static_cast<std::uint64_t>(field - 1) << 52) + narrow.kept;
+  return product_inexact || narrow.inexact ? Estimate::inexact : Estimate::exact;
 }
 
 // The update a - b x f of three normal doubles, estimated in one 128-bit window, and kept only
@@ -148,7 +256,6 @@ enum class Estimate { inexact, exact, undecided };
   // The product is below 2^(53 - distance) units of a's last place: from this distance on
   // (the window's widest and beyond), less than 2^-8 units.
   constexpr std::int32_t negligible = widest;
-  constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
   const std::int32_t a_field = double_field(a_bits);
   const std::int32_t b_field = double_field(b_bits);
   if (static_cast<std::uint32_t>(a_field - 1) >= normal_fields ||
@@ -185,13 +292,8 @@ enum class Estimate { inexact, exact, undecided };
   const Wide total = added(a_placed, Wide{p_placed.hi ^ complement, p_placed.lo ^ complement});
   const auto negative = static_cast<std::uint64_t>(static_cast<std::int64_t>(total.hi) >> 63);
   const Wide magnitude{total.hi ^ negative, total.lo ^ negative};
-  if (magnitude.hi < (1ull << 60)) {
-    // a - p = 0 exactly when p's complement took a's place with nothing below it.
-    const bool cancelled =
-        (magnitude.hi | magnitude.lo) == 0 && negative != 0 && (product.lo << (64 - p_shift)) == 0;
-    bits = 0;
-    return cancelled ? Estimate::exact : Estimate::undecided;
-  }
+  if (magnitude.hi < (1ull << 60))
+    return cancelled_update(a_bits, product, a_field, distance, bits);
   // The leading bit at 126 (an addition's carry), 125 or 124, moved to 127: by the bits
   // above 123, 1 to 7, the shift is 3, 2, 2, 1, 1, 1, 1 (a table in one constant, not a
   // branch).
@@ -303,17 +405,25 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
   bool estimated = false;  // an element was settled by its estimate, and is inexact
-  std::size_t k = 0;
-  const double* from = y;
-  for (double* at = x; k < count; ++k, at += stride, from += stride) {
+  // The elements left, counted down, and one offset for both rows.
+  std::size_t left = count;
+  for (std::ptrdiff_t offset = 0; left != 0; --left, offset += stride) {
+    double* const at = x + offset;
     const std::uint64_t a_bits = host::load_word(at);
-    const std::uint64_t b_bits = host::load_word(from);
-    if ((b_bits & double_magnitude) < f.zero_product_below && !double_special(a_bits)) {
-      // a - (+-0): a, exactly, but for -0 - -0, which is +0. (Eliminated columns make long
-      // runs of these, and a zero factor a whole row.)
-      if (a_bits == ~double_magnitude && ((b_bits ^ f.sign) & ~double_magnitude) != 0)
-        host::store_word(at, 0);
-      continue;
+    const std::uint64_t b_bits = host::load_word(y + offset);
+    if ((b_bits << 1) < f.zero_product_below) {
+      // a - (+-0): a, exactly, but for -0 - -0, which is +0; an infinity or a NaN runs the
+      // composition. (Eliminated columns make long runs of these, and a zero factor a whole
+      // row.) a's bits turned by one, the sign at the bottom and flipped, are 0 for -0,
+      // 1 for +0 and 0xFFE0'0000'0000'0000 or above for an infinity or a NaN: one test
+      // finds the common case.
+      constexpr std::uint64_t infinity_turned = double_exponent_field << 1;
+      const std::uint64_t turned = std::rotl(a_bits, 1) ^ 1;
+      if (turned - 1 < infinity_turned - 1) continue;
+      if (turned == 0) {
+        if (((b_bits ^ f.sign) & ~double_magnitude) != 0) host::store_word(at, 0);
+        continue;
+      }
     }
     std::uint64_t bits = 0;
     const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
@@ -325,7 +435,7 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
     }
   }
   raise_flags(raised | (estimated ? inexact : 0));
-  return k;
+  return count - left;
 }
 
 }  // namespace fp::detail::soft

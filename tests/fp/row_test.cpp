@@ -249,8 +249,8 @@ std::uint64_t dropped_bits(double a, double b, double f) {
 // the product that the update treats apart (the product below a's last binade, of about a's
 // size, far below, or far above); a at the bottom and the top of its binade, where a step
 // crosses into the next one; a equal to the product or to its negation (+0 or twice a);
-// and a near the smallest and the largest normal double, where results become subnormal or
-// overflow (which ends the row).
+// a near the product, cancelling its leading bits; and a near the smallest and the largest
+// normal double, where results become subnormal or overflow (which ends the row).
 Row draw_hard_row(Draw& d, Op) {
   Row r;
   r.count = 30 + d.below(60);
@@ -275,7 +275,7 @@ Row draw_hard_row(Draw& d, Op) {
     const std::int32_t distance = distances[d.below(4)];
     const std::uint32_t kind = d.below(8);
     std::int32_t a_field = 1023 - 20 + static_cast<std::int32_t>(d.below(40));
-    if (kind == 6)
+    if (kind == 6 || (kind == 7 && d.chance(2)))
       a_field = d.chance(2) ? 1 + static_cast<std::int32_t>(d.below(3))
                             : 2046 - static_cast<std::int32_t>(d.below(3));
     const std::int32_t b_field = a_field - distance - f_field + 1022;
@@ -288,6 +288,13 @@ Row draw_hard_row(Draw& d, Op) {
       if (kind == 5) {  // a equal to the product, or to its negation, when it is a double
         a = fp::to_double(fp::multiply(fp::from_double(b), fp::from_double(r.operand)));
         if (d.chance(2)) a = -a;
+        break;
+      }
+      if (kind == 7) {  // a up to 2^20 units from the product: cancellations of every depth
+        const std::uint64_t product =
+            bits(fp::to_double(fp::multiply(fp::from_double(b), fp::from_double(r.operand))));
+        const std::uint64_t offset = d.below(1u << d.below(21));
+        a = std::bit_cast<double>(d.chance(2) ? product + offset : product - offset);
         break;
       }
       if (kind >= 4) break;
