@@ -174,7 +174,8 @@ TEST(NumberTextTest, ConversionsLeaveTheCallersFlags) {
 TEST(NumberTextTest, IntegerTextIsTheSignPositionAndTheDecimalDigits) {
   console::NumberTextArea area;
   for (int v = -32768; v <= 32767; ++v) {
-    const std::string expected = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v);
+    std::string expected(1, v < 0 ? '-' : ' ');
+    expected += std::to_string(v < 0 ? -v : v);
     ASSERT_EQ(console::integer_text(area, static_cast<std::int16_t>(v)), expected);
   }
 }
