@@ -264,7 +264,9 @@ std::string_view whole_number_text(NumberTextArea& area, bool negative, std::uin
 }
 
 // The magnitude of a single that is a whole number from 1 to 9999999, or 0 for any other
-// single.
+// single. Such a single (the row counter's) is written as an integer: with it the number
+// texts of a coefficient's prompt take about 87 against 580 instructions (callgrind, full
+// N = 89 run).
 std::uint32_t small_whole_single(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // 1 <= |v| < 2^24
