@@ -21,7 +21,6 @@
 #include "host/terminal.h"
 #include "host/terminal_keys.h"
 #include "host/video.h"
-#include "runtime/reports.h"
 #include "runtime/run.h"
 #include "runtime/startup.h"
 #include "solver/run_sequence.h"
@@ -105,14 +104,7 @@ int run() {
   runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();
   terminal.restore();
-  // What redirected output still holds goes out below the restored terminal; a failure
-  // here ends as one during the run does, its report then written to standard error.
-  try {
-    handles.flush();
-  } catch (const host::OutputError& failure) {
-    end = runtime::output_failed(run, failure.error);
-    handles.flush();
-  }
+  end = runtime::write_out_at_end(run, end, handles);
   if (end.signal != 0) {
     std::signal(end.signal, SIG_DFL);
     sigset_t set;

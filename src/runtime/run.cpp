@@ -3,6 +3,7 @@
 #include "console/line_entry.h"
 #include "errors/run_error.h"
 #include "host/handles.h"
+#include "host/standard_handles.h"
 #include "runtime/reports.h"
 #include "runtime/startup.h"
 
@@ -23,6 +24,16 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
   } catch (const host::OutputError& failure) {
     return output_failed(run, failure.error);
   }
+}
+
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles) {
+  try {
+    handles.flush();
+  } catch (const host::OutputError& failure) {
+    end = output_failed(run, failure.error);
+    handles.flush();  // the report, to standard error
+  }
+  return end;
 }
 
 }  // namespace runtime

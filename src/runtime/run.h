@@ -7,6 +7,9 @@
 namespace console {
 struct Console;
 }
+namespace host {
+class StandardHandles;
+}
 
 namespace runtime {
 
@@ -45,5 +48,10 @@ class ScreenTakeover;
 // take-over that fails leaves by its exception, the run not begun.
 ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover* takeover,
                        void (*run_sequence)(Run&));
+
+// What redirected output still holds goes out at the very end (on a terminal, after the host
+// has given it back, so that the text lands below it); a failure there ends as one during the
+// run does, its report then written to standard error. Gives back how the process is to end.
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles);
 
 }  // namespace runtime

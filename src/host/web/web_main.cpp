@@ -43,10 +43,10 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   running_screen = &screen;
   running_video = &video;
 
-  const runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
+  runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
 
   video.present();
-  handles.flush();
+  end = runtime::write_out_at_end(run, end, handles);
   running_screen = nullptr;
   running_video = nullptr;
   return end.exit_code;
