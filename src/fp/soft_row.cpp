@@ -3,11 +3,12 @@
 // in a local value and raised once at the end; the ranges make two of the composition's
 // roundings simple: the product, sum or quotient of doubles is always a normal extended
 // value, so only the store to double can overflow or be tiny. An element with an infinity or
-// a NaN runs the composition itself. The update of normal doubles first tries estimates
-// (update_estimate: a step in a's own bits, into the next binade where it crosses one, or one
-// 128-bit window), which settle nearly every element of an elimination; the cancellations
-// that the window leaves are exact in extended and take one rounding (cancelled_update); the
-// rest goes to the exact steps.
+// a NaN runs the composition itself. The update of normal doubles first tries estimates,
+// which settle nearly every element of an elimination: a step in a's own bits
+// (small_update, inline in the loop), then out of line the step into the next binade where
+// it crosses one, or one 128-bit window (window_update); the cancellations that the window
+// leaves are exact in extended and take one rounding (cancelled_update); the rest goes to
+// the exact steps.
 // The exact steps round through round_bits (soft_steps.h); the estimates round their own
 // way, to nearest where no tie is near, and tests/fp/row_test.cpp holds every path to the
 // element-wise composition, near the rounding points too.
@@ -18,7 +19,11 @@
 // step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms. The exact
 // cancellations, the step across a binade's edge and the zero product's one test of a then
 // take the mixed elimination from 43.5 to 38.7 M instructions (callgrind) and from 3.65 to
-// 3.34 ms, 6.0 to 5.3 times the coprocessor engine (medians of 7 alternated runs).
+// 3.34 ms, 6.0 to 5.3 times the coprocessor engine (medians of 7 alternated runs). The loop
+// with small_update alone inline, the rest out of line, takes a redirected N = 89 run with
+// the software engine from 8.28 to 8.08 ms (medians of 150 alternated runs) and the mixed
+// elimination from 3.57 to 3.40 ms (best of 10 alternated runs of 300 eliminations), though
+// it runs 4 % more instructions there: the loop's values stay in registers.
 #include <bit>
 
 #include "fp/host_float.h"
@@ -73,7 +78,7 @@ inline std::int32_t double_field(std::uint64_t bits) {
 struct RowFactor {
   std::uint64_t significand;  // bit 63 set
   // 1022 less the factor's exponent field: with a's field less b's, the distance of
-  // update_estimate. Out of its range when the factor is not a normal double.
+  // small_update and window_update. Out of its range when the factor is not a normal double.
   std::int32_t distance;
   std::uint64_t sign;          // bit 63 alone
   std::uint64_t sign_flipped;  // the same, flipped
@@ -93,36 +98,36 @@ inline RowFactor row_factor(std::uint64_t f_bits) {
                                           : 2};
 }
 
-// What update_estimate found.
+// What an estimate found.
 enum class Estimate { inexact, exact, undecided };
 
 constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal double
 
-// small_update where the result may leave a's binade: by a carry into the binade above, or by
-// a borrow into the one below (not further: the product is below a's binade), where the
-// composition rounds on other grids. In units of 2^-11 of a's last place, s is the
-// difference less a's leading bit, a's fraction bits plus or minus the product's bits down
-// to that unit (high shifted down by distance: the product less under one unit). The
-// product's rounding to extended moves it by at most 1/4 unit (its last place is 2^-distance
-// units). With a carry, the difference's last place in extended is 2 units and the double's
-// 4096: the composition's extended difference is within s - 1.25 .. s + 2.25, and it rounds
-// as s does unless a multiple of 2048 (a tie or a double) is within 3 below or 2 above s.
+// small_update's case where the result leaves a's binade: by a carry into the binade above, or
+// by a borrow into the one below (not further: the product is below a's binade), where the
+// composition rounds on other grids; a result that stays in a's binade is undecided here. In units
+// of 2^-11 of a's last place, s is the difference less a's leading bit, a's fraction bits plus or
+// minus the product's bits down to that unit (high shifted down by distance: the product less under
+// one unit). The product's rounding to extended moves it by at most 1/4 unit (its last place is
+// 2^-distance units). With a carry, the difference's last place in extended is 2 units and the
+// double's 4096: the composition's extended difference is within s - 1.25 .. s + 2.25, and it
+// rounds as s does unless a multiple of 2048 (a tie or a double) is within 3 below or 2 above s.
 // With a borrow, the last places are 1/2 unit and 1024 units: the extended difference is
 // within s - 1.5 .. s + 0.5, which rounds as s does unless a multiple of 512 is within 2
 // below or 1 above. The binades' edges are such multiples, so that a kept result has left
 // a's binade for the next one for certain; a result beyond it, or out of the normal
-// doubles' range, is undecided. A kept result is inexact. Out of line, being rarer than the
-// step, so that the loop of reduce_row stays short.
-[[gnu::noinline]] Estimate crossing_update(std::uint64_t a_bits, std::uint64_t high,
-                                           std::int32_t distance, std::uint64_t away,
-                                           std::uint64_t& bits) {
+// doubles' range, is undecided. A kept result is inexact.
+Estimate crossing_update(std::uint64_t a_bits, std::uint64_t b_bits, const RowFactor& f,
+                         std::int32_t distance, std::uint64_t& bits) {
   constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
   constexpr std::uint64_t leading = 1ull << 63;  // a's leading bit, in those units
+  const std::uint64_t high = multiply_wide((b_bits << 11) | integer_bit, f.significand).hi;
+  const bool away = static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) < 0;
   const std::uint64_t product = high >> static_cast<std::uint32_t>(distance);  // below 2^63
   const std::uint64_t fraction = (a_bits & fraction_mask) << 11;
   const std::int32_t field = double_field(a_bits);
   const std::uint64_t sign = a_bits & ~double_magnitude;
-  if (away == 0) {
+  if (!away) {
     const std::uint64_t s = fraction + product;
     if (s < leading || ((s + 2) & 0x7FF) < 6 || field > 2044) return Estimate::undecided;
     // The double's significand, in units of 2 of a's last places, from 2^52 to 2^53 (the
@@ -142,44 +147,42 @@ constexpr std::uint32_t normal_fields = 2046;  // field - 1 below this: a normal
 }
 
 // The update a - b x f of normal doubles where the product is below the bottom of a's binade
-// (distance 1 to 52, as update_estimate counts it), as a step in a's own bits. In units of
+// (distance 1 to 52, as window_update counts it), as a step in a's own bits. In units of
 // a's last place the product is k, below 2^(53 - distance); its whole part K and the first
-// 12 bits g of its fraction are bits of the high half of the exact product, shifted down by
-// 11 + distance and by 12 less. While the result stays in a's binade, it is a's bits plus or
-// minus K, and one more where the fraction is above one half. The composition differs from
-// the exact difference by its roundings: the product's to extended by at most 2^-12 units
-// (its last place is at most 2^-11 units), the difference's to extended by 2^-12 (2^-11
-// being its last place in a's binade). Its fraction is thus within (g - 2) / 4096 ..
-// (g + 3) / 4096, and it rounds the same way unless g is within 4 of a tie or of a whole
-// unit (the result would be exact or near it). A result whose fraction bits would leave
-// 1 .. 2^52 - 1 (a carry into the next binade, a borrow from a's leading bit, or a's
-// binade's bottom, below which the units halve) goes to crossing_update. A kept result is
-// inexact, in a's binade: never tiny nor too large.
-[[gnu::always_inline]] inline Estimate small_update(std::uint64_t a_bits, std::uint64_t b_bits,
-                                                    const RowFactor& f, std::int32_t distance,
-                                                    std::uint64_t& bits) {
+// 12 bits g of its fraction are bits of the high half of the exact product: t, that half
+// shifted down by distance - 1, holds g in its low 12 bits and K above them. While the
+// result stays in a's binade, it is a's bits plus or minus K, and one more where the fraction
+// is above one half: (t + 2^11) / 2^12, the carry out of bit 11 doing that (t is below
+// 2^64 - 2^12, being at most the high half of a product of two significands whose low 11
+// bits are zero, so the sum does not wrap). The composition differs from the exact
+// difference by its roundings: the product's to extended by at most 2^-12 units (its last
+// place is at most 2^-11 units), the difference's to extended by 2^-12 (2^-11 being its last
+// place in a's binade). Its fraction is thus within (g - 2) / 4096 .. (g + 3) / 4096, and it
+// rounds the same way unless g is within 4 of a tie or of a whole unit (the result would be
+// exact or near it). A result whose fraction bits would leave 1 .. 2^52 - 1 (a carry into
+// the next binade, a borrow from a's leading bit, or a's binade's bottom, below which the
+// units halve) is left to crossing_update. A kept result is inexact, in a's binade: never
+// tiny nor too large.
+[[gnu::always_inline]] inline bool small_update(std::uint64_t a_bits, std::uint64_t b_bits,
+                                                const RowFactor& f, std::int32_t distance,
+                                                std::uint64_t& bits) {
   constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
   const std::uint64_t high = multiply_wide((b_bits << 11) | integer_bit, f.significand).hi;
-  const auto down = static_cast<std::uint32_t>(11 + distance);  // 12 to 63
-  const std::uint64_t g = (high >> (down - 12)) & 0xFFF;
-  const std::uint64_t step = (high >> down) + (g >> 11);
+  const std::uint64_t t = high >> static_cast<std::uint32_t>(distance - 1);
+  const std::uint64_t step = (t + 0x800) >> 12;
   // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
   const auto away =
       static_cast<std::uint64_t>(static_cast<std::int64_t>(a_bits ^ b_bits ^ f.sign_flipped) >> 63);
   const std::uint64_t signed_step = (step ^ away) - away;
   const std::uint64_t fraction = (a_bits & fraction_mask) + signed_step;
-  if (((g + 4) & 0x7FF) >= 8 && fraction - 1 < fraction_mask - 1) [[likely]] {
-    bits = a_bits + signed_step;
-    return Estimate::inexact;
-  }
-  if (fraction - 1 < fraction_mask - 1) return Estimate::undecided;
-  return crossing_update(a_bits, high, distance, away, bits);
+  bits = a_bits + signed_step;
+  return ((t + 4) & 0x7F8) != 0 && fraction - 1 < fraction_mask - 1;
 }
 
 // The update a - b x f of normal doubles where a and the product have the same sign and
 // their leading bits are at most one binade apart, exactly: the cancellations that the
 // window below leaves. product is the exact product of the significands (b's and f's bits
-// below bit 63), distance as update_estimate counts it. The product rounded to extended, p,
+// below bit 63), distance as window_update counts it. The product rounded to extended, p,
 // is then within a binade of a; where a - p is below 2^64 units of the last place of the
 // smaller one, it is exact in extended (the subtraction does not round), and the store to
 // double rounds it once. A difference of zero is +0. Undecided where the difference does not
@@ -231,8 +234,9 @@ inline Estimate cancelled_update(std::uint64_t a_bits, Wide product, std::int32_
   return product_inexact || narrow.inexact ? Estimate::inexact : Estimate::exact;
 }
 
-// The update a - b x f of three normal doubles, estimated in one 128-bit window, and kept only
-// where the estimate decides the composition's result for certain.
+// The update a - b x f of three normal doubles that small_update leaves: first the crossing
+// of a binade's edge where the distance is small_update's, then an estimate in one 128-bit
+// window, kept only where it decides the composition's result for certain.
 //
 // The window holds a and the exact product (unrounded), the larger exponent's leading bit at
 // bit 125, so that the signed sum has room for a carry and the sign; the smaller one is
@@ -250,8 +254,8 @@ inline Estimate cancelled_update(std::uint64_t a_bits, Wide product, std::int32_
 // results that could be subnormal or overflow are undecided, for the exact steps; an exact
 // cancellation (+0) is told apart. A kept result other than that is inexact, and never tiny
 // nor too large.
-[[gnu::always_inline]] inline Estimate update_estimate(std::uint64_t a_bits, std::uint64_t b_bits,
-                                                       const RowFactor& f, std::uint64_t& bits) {
+Estimate window_update(std::uint64_t a_bits, std::uint64_t b_bits, const RowFactor& f,
+                       std::uint64_t& bits) {
   constexpr std::int32_t widest = 61;
   // The product is below 2^(53 - distance) units of a's last place: from this distance on
   // (the window's widest and beyond), less than 2^-8 units.
@@ -265,9 +269,10 @@ inline Estimate cancelled_update(std::uint64_t a_bits, Wide product, std::int32_
   // significands in [1, 2) is in [1, 4).
   const std::int32_t distance = a_field - b_field + f.distance;
   if (static_cast<std::uint32_t>(distance - 1) < 52) {
-    const Estimate small = small_update(a_bits, b_bits, f, distance, bits);
-    if (small != Estimate::undecided) return small;
-    // Mostly a result out of a's binade, which the window below settles.
+    const Estimate crossing = crossing_update(a_bits, b_bits, f, distance, bits);
+    if (crossing != Estimate::undecided) return crossing;
+    // Near a rounding point of the step, or out of a's binade by more: the window may settle
+    // it.
   }
   if (distance >= negligible) {
     // The difference, rounded to extended or not, is within 2^-8 units of a and not a
@@ -330,10 +335,9 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
 }
 
 // One update x = x - b x f by the exact steps; returns false, x left as it was, where the
-// element raised a stop flag. Kept out of line, so that the loop around update_estimate
-// stays short.
-[[gnu::noinline]] bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits,
-                                      std::uint64_t f_bits, Flags& raised) {
+// element raised a stop flag.
+bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits, std::uint64_t f_bits,
+                    Flags& raised) {
   if (double_special(f_bits) || double_special(a_bits) || double_special(b_bits)) {
     const Flags element = composed(x, [&] {
       return soft::to_double(soft::subtract(
@@ -372,6 +376,21 @@ std::uint64_t difference_of_zeros(bool a_sign, bool b_sign) {
   return true;
 }
 
+// One update x = x - b x f that small_update leaves: by window_update where that decides it,
+// else by the exact steps. Returns false, x left as it was, where the element raised a stop
+// flag. Out of line, so that the loop of reduce_row keeps small_update and the zero
+// products alone in its registers.
+// (It takes the factor apart again, so that the loop's copy can stay in registers.)
+[[gnu::noinline]] bool other_update(double* x, std::uint64_t a_bits, std::uint64_t b_bits,
+                                    std::uint64_t f_bits, Flags& raised) {
+  std::uint64_t bits = 0;
+  const Estimate estimate = window_update(a_bits, b_bits, row_factor(f_bits), bits);
+  if (estimate == Estimate::undecided) return update_element(x, a_bits, b_bits, f_bits, raised);
+  raised |= estimate == Estimate::inexact ? inexact : 0;
+  host::store_word(x, bits);
+  return true;
+}
+
 }  // namespace
 
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std::uint64_t d_bits) {
@@ -404,7 +423,7 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
                        std::uint64_t f_bits) {
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
-  bool estimated = false;  // an element was settled by its estimate, and is inexact
+  bool estimated = false;  // an element was settled by small_update, and is inexact
   // The elements left, counted down, and one offset for both rows.
   std::size_t left = count;
   for (std::ptrdiff_t offset = 0; left != 0; --left, offset += stride) {
@@ -425,14 +444,24 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
         continue;
       }
     }
-    std::uint64_t bits = 0;
-    const Estimate estimate = update_estimate(a_bits, b_bits, f, bits);
-    if (estimate != Estimate::undecided) [[likely]] {
-      estimated |= estimate == Estimate::inexact;
-      host::store_word(at, bits);
-    } else if (!update_element(at, a_bits, b_bits, f_bits, raised)) {
-      break;
+    // Both normal doubles: their bits turned left by one, less the smallest normal's, below
+    // the infinity's less that (the fields 0 and 2047 fall out).
+    constexpr std::uint64_t smallest_turned = std::uint64_t{1} << 53;
+    constexpr std::uint64_t normal_turned = (double_exponent_field << 1) - smallest_turned;
+    if ((a_bits << 1) - smallest_turned < normal_turned &&
+        (b_bits << 1) - smallest_turned < normal_turned) {
+      const auto a_field = static_cast<std::int32_t>((a_bits << 1) >> 53);
+      const auto b_field = static_cast<std::int32_t>((b_bits << 1) >> 53);
+      const std::int32_t distance = a_field - b_field + f.distance;
+      std::uint64_t bits = 0;
+      if (static_cast<std::uint32_t>(distance - 1) < 52 &&
+          small_update(a_bits, b_bits, f, distance, bits)) [[likely]] {
+        estimated = true;
+        host::store_word(at, bits);
+        continue;
+      }
     }
+    if (!other_update(at, a_bits, b_bits, f_bits, raised)) break;
   }
   raise_flags(raised | (estimated ? inexact : 0));
   return count - left;
