@@ -1,0 +1,26 @@
+#include "host/heap.h"
+
+#include <cstdlib>  // the C library's own macros, __GLIBC__ among them
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace host {
+
+namespace {
+// More than the blocks of a run: the video memory (64,000 bytes), the two buffers of the
+// standard handles (128 KB each), the largest augmented matrix (65,520 bytes) and the
+// terminal renderer's frames. Pages that no block fills are never taken up.
+constexpr int heap_growth = 1 << 20;
+}  // namespace
+
+void reserve_heap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, heap_growth);
+  mallopt(M_TOP_PAD, heap_growth / 2);
+  mallopt(M_TRIM_THRESHOLD, heap_growth * 64);
+#endif
+}
+
+}  // namespace host

@@ -1,0 +1,13 @@
+// The host heap as a run uses it: a few blocks taken at start (the video memory, the standard
+// handles' buffers), the augmented matrix, and nothing given back before the process ends.
+#pragma once
+
+namespace host {
+
+// Has the heap grow once for all of a run's blocks and never shrink: every block from one
+// growth of the data segment (none mapped on its own), and the blocks freed at the end left
+// in place, since the process ends right after. Call before the first of those blocks is
+// taken. Without the GNU C library's allocator this does nothing.
+void reserve_heap();
+
+}  // namespace host
