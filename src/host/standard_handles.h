@@ -1,17 +1,17 @@
 // Standard input and output as DOS handles 0 and 1, over the process's descriptors.
 //
 // A handle is the console when its descriptor is a terminal (see handle_kind, asked once for
-// each descriptor). While standard output is the
-// console, written bytes go onto the video memory through the BIOS teletype
-// (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
-// they are gathered in a fixed buffer of buffer_size bytes and written to the descriptor when
-// it fills, at flush(), and before a read of standard input where someone may be waiting for
-// them (see read_byte), so a transcript costs few system calls and a program at the other end
-// of a pipe sees each prompt before it is asked to answer. A write that fails or is cut short
-// throws OutputError (start-up has SIGPIPE ignored where the output is a pipe or a socket, so
-// a closed pipe is the error EPIPE); from then on the bytes go to standard error instead,
-// where the report of the failure belongs, and failures there are not examined (SIGPIPE is
-// ignored from then on, standard error being a pipe as often as not).
+// each descriptor). While standard output is the console, written bytes go onto the video
+// memory through the BIOS teletype (Video::teletype): they show on the screen at the cursor
+// at the next present. Otherwise they are gathered in a fixed buffer of buffer_size bytes and
+// written to the descriptor when it fills, at flush(), and before a read of standard input
+// where someone may be waiting for them (see read_byte), so a transcript costs few system
+// calls and a program at the other end of a pipe sees each prompt before it is asked to
+// answer. A write that fails or is cut short throws OutputError (start-up has SIGPIPE ignored
+// where the output is a pipe or a socket, so a closed pipe is the error EPIPE); from then on
+// the bytes go to standard error instead, where the report of the failure belongs, and
+// failures there are not examined (SIGPIPE is ignored from then on, standard error being a
+// pipe as often as not).
 //
 // Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
 // hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
