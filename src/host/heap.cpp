@@ -9,9 +9,11 @@
 namespace host {
 
 namespace {
-// More than the blocks of a run: the video memory (64,000 bytes), the two buffers of the
-// standard handles (128 KB each), the largest augmented matrix (65,520 bytes) and the
-// terminal renderer's frames. Pages that no block fills are never taken up.
+// Half of it is the heap's first growth, more than the blocks of a redirected run: the C++
+// run-time's reserve for exceptions (72,704 bytes), the video memory (64,000 bytes), the two
+// buffers of the standard handles (128 KB each) and the largest augmented matrix (65,520
+// bytes). A run on a terminal takes more (the renderer's frame, the locale's tables) and
+// grows the heap once more. Pages that no block fills are never taken up.
 constexpr int heap_growth = 1 << 20;
 }  // namespace
 

@@ -4,10 +4,11 @@
 
 namespace host {
 
-// Has the heap grow once for all of a run's blocks and never shrink: every block from one
-// growth of the data segment (none mapped on its own), and the blocks freed at the end left
-// in place, since the process ends right after. Call before the first of those blocks is
-// taken. Without the GNU C library's allocator this does nothing.
+// Has the heap grow once for all of a redirected run's blocks and never shrink: every block
+// from one growth of the data segment (none mapped on its own), and the blocks freed at the
+// end left in place, since the process ends right after. Call before the first block is
+// taken (the program does it in its static initialisation). Without the GNU C library's
+// allocator this does nothing.
 void reserve_heap();
 
 }  // namespace host
