@@ -8,6 +8,7 @@
 
 namespace host {
 
+#if defined(__GLIBC__)
 namespace {
 // Half of it is the heap's first growth, more than the blocks of a redirected run: the C++
 // run-time's reserve for exceptions (72,704 bytes), the video memory (64,000 bytes), the two
@@ -18,11 +19,12 @@ constexpr int heap_growth = 1 << 20;
 }  // namespace
 
 void reserve_heap() {
-#if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, heap_growth);
   mallopt(M_TOP_PAD, heap_growth / 2);
   mallopt(M_TRIM_THRESHOLD, heap_growth * 64);
-#endif
 }
+#else
+void reserve_heap() {}
+#endif
 
 }  // namespace host
