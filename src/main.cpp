@@ -16,6 +16,8 @@
 
 #include "console/console.h"
 #include "errors/run_error.h"
+#include "host/handle_kind.h"
+#include "host/heap.h"
 #include "host/no_keys.h"
 #include "host/standard_handles.h"
 #include "host/terminal.h"
@@ -83,10 +85,13 @@ class TerminalTakeover final : public runtime::ScreenTakeover {
 
 int run() {
   // The screen's terminal: standard output if it is one, else standard input, else none
-  // (then nothing is drawn and the video memory alone holds the screen).
-  host::Terminal terminal;
+  // (then nothing is drawn and the video memory alone holds the screen). Each handle's kind
+  // is asked once, for both.
+  const host::HandleKind input_kind = host::handle_kind(0);
+  const host::HandleKind output_kind = host::handle_kind(1);
+  host::Terminal terminal(input_kind, output_kind);
   host::Video video(terminal);
-  host::StandardHandles handles(video);
+  host::StandardHandles handles(video, 0, 1, input_kind, output_kind);
   terminal.attach(video, &handles);
   handles.set_events(&terminal);  // a wait on redirected input shows the screen first
 
@@ -132,6 +137,11 @@ int startup_failure(std::uint16_t code) {
 [[noreturn]] void out_of_memory() {
   std::exit(startup_failure(errors::code::startup_out_of_memory));
 }
+
+// The heap set up before the C++ run-time takes its first block in its own static
+// initialisation (a constructor of priority 101 runs before those of no priority), so that it
+// grows once for the whole run.
+[[gnu::constructor(101)]] void set_up_heap() { host::reserve_heap(); }
 
 }  // namespace
 

@@ -27,6 +27,10 @@ class Handles {
   virtual ~Handles() = default;
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
+  // Whether a SIGPIPE could cut the run short: a write of standard output may find its reader
+  // gone (a pipe or a socket), or a terminal is in the run, which must never be left taken
+  // over. Start-up then has SIGPIPE ignored.
+  virtual bool sigpipe_possible() const { return true; }
   // Reads one byte of standard input: 0..255, end_of_input, or read_error.
   virtual int read_byte() = 0;
   // The bytes of standard input already read ahead and not yet taken, for a reader that takes

@@ -1,12 +1,12 @@
 #include "host/standard_handles.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "host/input_wait.h"
@@ -14,11 +14,6 @@
 namespace host {
 
 namespace {
-
-bool is_regular_file(int fd) {
-  struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
 
 constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
 
@@ -32,13 +27,18 @@ std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
 }  // namespace
 
 StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
+    : StandardHandles(video, input_fd, output_fd, handle_kind(input_fd), handle_kind(output_fd)) {}
+
+StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd, HandleKind input_kind,
+                                 HandleKind output_kind)
     : video_(video),
       input_fd_(input_fd),
       output_fd_(output_fd),
-      input_console_(isatty(input_fd) == 1),
-      output_console_(isatty(output_fd) == 1),
-      input_file_(is_regular_file(input_fd)),
-      output_terminal_(output_console_) {
+      input_console_(input_kind == HandleKind::terminal),
+      output_console_(output_kind == HandleKind::terminal),
+      input_file_(input_kind == HandleKind::file),
+      output_terminal_(output_console_),
+      sigpipe_possible_(output_kind == HandleKind::pipe || input_console_ || output_console_) {
   set_output_size(0);
 }
 
@@ -127,6 +127,7 @@ void StandardHandles::flush() {
   const int error = write_out();
   if (error == 0 || output_failed_) return;
   output_failed_ = true;
+  std::signal(SIGPIPE, SIG_IGN);
   output_fd_ = 2;
   throw OutputError{error};
 }

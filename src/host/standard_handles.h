@@ -1,15 +1,17 @@
 // Standard input and output as DOS handles 0 and 1, over the process's descriptors.
 //
-// A handle is the console when its descriptor is a terminal. While standard output is the
-// console, written bytes go onto the video memory through the BIOS teletype
-// (Video::teletype): they show on the screen at the cursor at the next present. Otherwise
-// they are gathered in a fixed buffer of buffer_size bytes and written to the descriptor when
-// it fills, at flush(), and before a read of standard input where someone may be waiting for
-// them (see read_byte), so a transcript costs few system calls and a program at the other end
-// of a pipe sees each prompt before it is asked to answer. A write that fails or is cut short
-// throws OutputError (SIGPIPE is ignored by start-up, so a closed pipe is the error EPIPE);
-// from then on the bytes go to standard error instead, where the report of the failure
-// belongs, and failures there are not examined.
+// A handle is the console when its descriptor is a terminal (see handle_kind, asked once for
+// each descriptor). While standard output is the console, written bytes go onto the video
+// memory through the BIOS teletype (Video::teletype): they show on the screen at the cursor
+// at the next present. Otherwise they are gathered in a fixed buffer of buffer_size bytes and
+// written to the descriptor when it fills, at flush(), and before a read of standard input
+// where someone may be waiting for them (see read_byte), so a transcript costs few system
+// calls and a program at the other end of a pipe sees each prompt before it is asked to
+// answer. A write that fails or is cut short throws OutputError (start-up has SIGPIPE ignored
+// where the output is a pipe or a socket, so a closed pipe is the error EPIPE); from then on
+// the bytes go to standard error instead, where the report of the failure belongs, and
+// failures there are not examined (SIGPIPE is ignored from then on, standard error being a
+// pipe as often as not).
 //
 // Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
 // hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
@@ -26,6 +28,7 @@
 #include <memory>
 #include <span>
 
+#include "host/handle_kind.h"
 #include "host/handles.h"
 #include "host/terminal_events.h"
 #include "host/video.h"
@@ -34,7 +37,10 @@ namespace host {
 
 class StandardHandles final : public Handles {
  public:
+  // The descriptors' kinds asked here (handle_kind), or given where they are known already.
   explicit StandardHandles(Video& video, int input_fd = 0, int output_fd = 1);
+  StandardHandles(Video& video, int input_fd, int output_fd, HandleKind input_kind,
+                  HandleKind output_kind);
   // Flushes the output and gives back unused input.
   ~StandardHandles() override;
   StandardHandles(const StandardHandles&) = delete;
@@ -42,9 +48,12 @@ class StandardHandles final : public Handles {
 
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return output_console_; }
-  // The size of each of the two buffers: a full N = 89 dialogue (about 330 KB out, 75 KB in)
-  // goes in a handful of writes and reads.
-  static constexpr std::size_t buffer_size = 65536;
+  // Standard output is a pipe or a socket, or either handle is a terminal.
+  bool sigpipe_possible() const override { return sigpipe_possible_; }
+  // The size of each of the two buffers: the input of a full N = 89 system (about 75 KB) in
+  // one read, its dialogue (about 330 KB) in four writes. Only the pages that a run fills
+  // are taken up.
+  static constexpr std::size_t buffer_size = 131072;
 
   // One byte: 0..255; end_of_input at the end of the file; read_error when the read fails
   // (interrupted reads are retried). When the buffer is empty, the gathered output is written
@@ -78,6 +87,7 @@ class StandardHandles final : public Handles {
   bool output_console_;
   bool input_file_;       // standard input is a regular file: a read never blocks
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
+  bool sigpipe_possible_;
   TerminalEvents* events_ = nullptr;
   // The buffers are taken from the heap once, at construction: the handles stay small where
   // they are made (on the stack of the program's start), and a start-up short of memory says

@@ -343,9 +343,9 @@ void put(RestoreBytes& r, const char* text) {
   r.size += n;
 }
 
-int choose_screen() {
-  if (isatty(1) == 1) return 1;
-  if (isatty(0) == 1) return 0;
+int choose_screen(HandleKind input_kind, HandleKind output_kind) {
+  if (output_kind == HandleKind::terminal) return 1;
+  if (input_kind == HandleKind::terminal) return 0;
   return -1;
 }
 
@@ -395,7 +395,11 @@ void detail::TerminalSink::write(const char* bytes, std::size_t count) {
   write_all(fd_, bytes, count);
 }
 
-Terminal::Terminal() : Terminal(choose_screen(), isatty(0) == 1 ? 0 : -1, terminal_is_dumb()) {}
+Terminal::Terminal(HandleKind input_kind, HandleKind output_kind)
+    : Terminal(choose_screen(input_kind, output_kind), input_kind == HandleKind::terminal ? 0 : -1,
+               terminal_is_dumb()) {}
+
+Terminal::Terminal() : Terminal(handle_kind(0), handle_kind(1)) {}
 
 Terminal::Terminal(int screen_fd, int key_fd, bool dumb)
     : screen_fd_(screen_fd), key_fd_(key_fd), dumb_(dumb), sink_(-1) {}

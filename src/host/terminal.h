@@ -45,6 +45,7 @@
 
 #include <optional>
 
+#include "host/handle_kind.h"
 #include "host/key_source.h"
 #include "host/line_echo.h"
 #include "host/standard_handles.h"
@@ -70,8 +71,9 @@ class TerminalSink final : public ByteSink {
 
 class Terminal final : public Presenter, public TerminalEvents {
  public:
-  // Chooses the screen's terminal from standard output and standard input, and from TERM
-  // whether it can be drawn on.
+  // Chooses the screen's terminal from the kinds of standard input and output (handle_kind),
+  // and from TERM whether it can be drawn on; without them, asks the kinds itself.
+  Terminal(HandleKind input_kind, HandleKind output_kind);
   Terminal();
   // For tests: screen_fd is the screen's terminal (-1: none), key_fd where keys are read;
   // dumb: the terminal cannot place its cursor.

@@ -21,8 +21,8 @@ class ScreenTakeover {
 };
 
 // The start-up, in its order, up to the point where the run sequence begins:
-//   - SIGPIPE ignored (a write to a closed pipe fails with EPIPE, and the run ends as
-//     output_failed says);
+//   - SIGPIPE ignored where it could cut the run short (Handles::sigpipe_possible): a write
+//     to a closed pipe then fails with EPIPE, and the run ends as output_failed says;
 //   - floating point: an environment entry named exactly NO87 (case-sensitive, "=" included,
 //     at the start of the entry) selects the software engine, even with an empty value; the
 //     value with its leading spaces skipped, if anything is left, is written with CR LF to

@@ -325,6 +325,63 @@ TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
   std::signal(SIGPIPE, previous_pipe);
 }
 
+// Once standard output has failed, the report goes to standard error, which may be a pipe
+// whose reader is gone: that write must not end the process by SIGPIPE, even where start-up
+// left SIGPIPE as it found it (output to a file or a device, no terminal).
+TEST_F(StandardHandlesTest, ReportAfterAFailureSurvivesAClosedStandardError) {
+  const auto previous_pipe = std::signal(SIGPIPE, SIG_DFL);
+  test::Pipe closed_error;
+  ::close(closed_error.read_end);
+  closed_error.read_end = -1;
+  const int saved_error = dup(2);
+  dup2(closed_error.write_end, 2);
+  const int full = open("/dev/full", O_WRONLY);
+  const int null_input = open("/dev/null", O_RDONLY);
+  int thrown = 0;
+  {
+    host::StandardHandles h(video, null_input, full);
+    EXPECT_FALSE(h.sigpipe_possible());
+    write_text(h, "X 1   =   1");
+    try {
+      h.flush();
+    } catch (const host::OutputError& failure) {
+      thrown = failure.error;
+    }
+    write_text(h, "Disk full");
+    h.flush();  // to the closed standard error: EPIPE, not examined
+  }
+  dup2(saved_error, 2);
+  close(saved_error);
+  close(full);
+  close(null_input);
+  EXPECT_EQ(thrown, ENOSPC);
+  EXPECT_EQ(std::signal(SIGPIPE, previous_pipe), SIG_IGN);
+}
+
+// SIGPIPE needs ignoring where a write of standard output can meet a closed pipe, and
+// wherever a terminal is in the run; output to a file or a device has no use for it.
+TEST_F(StandardHandlesTest, SigpipeIsPossibleWithAPipedOutputOrATerminal) {
+  using host::HandleKind;
+  const struct {
+    HandleKind input;
+    HandleKind output;
+    bool possible;
+  } cases[] = {{HandleKind::file, HandleKind::file, false},
+               {HandleKind::pipe, HandleKind::file, false},
+               {HandleKind::file, HandleKind::device, false},
+               {HandleKind::file, HandleKind::other, false},
+               {HandleKind::file, HandleKind::pipe, true},
+               {HandleKind::pipe, HandleKind::pipe, true},
+               {HandleKind::terminal, HandleKind::file, true},
+               {HandleKind::file, HandleKind::terminal, true},
+               {HandleKind::terminal, HandleKind::terminal, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.input) * 8 + static_cast<int>(c.output));
+    const host::StandardHandles h(video, -1, -1, c.input, c.output);
+    EXPECT_EQ(h.sigpipe_possible(), c.possible);
+  }
+}
+
 // Runs appended in the output window come out as write_through gathers them: the same bytes,
 // written out at the same points (the file's size after every run), and the same failure.
 TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
