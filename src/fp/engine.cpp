@@ -43,5 +43,9 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
                        const double& factor) {
   return active->reduce_row(x, y, stride, count, host::load_word(&factor));
 }
+std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
+                        std::size_t count, const double* factors) {
+  return active->reduce_rows(x, rows, y, stride, count, factors);
+}
 
 }  // namespace fp

@@ -86,5 +86,13 @@ std::int16_t to_int16(Extended value);
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, const double& divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        const double& factor);
+// reduce_row on rows rows in turn, row i at x + i with factor factors[i], all with the same
+// y: the updates of an elimination that share the pivot row, with the rows side by side as a
+// column-major matrix keeps them (stride at least rows, so that no two rows overlap). Each
+// factor is read once, before its row changes. At the first row that stops, the operation
+// returns its number times count plus its stop index; the rows after it are left as they
+// were and their flags are not raised. Otherwise it returns rows times count.
+std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
+                        std::size_t count, const double* factors);
 
 }  // namespace fp

@@ -43,6 +43,8 @@ struct Operations {
   // The row operations take the divisor or factor as its bits (host::load_word).
   std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, std::uint64_t);
   std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, std::uint64_t);
+  std::size_t (*reduce_rows)(double*, std::size_t, const double*, std::ptrdiff_t, std::size_t,
+                             const double*);
 };
 
 // The software engine, always present.

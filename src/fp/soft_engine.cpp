@@ -10,6 +10,7 @@ const Operations software_operations = {
 #undef MTXSOLVE_FP_SOFT_ENTRY
         soft::divide_row,
     soft::reduce_row,
+    soft::reduce_rows,
 };
 
 }  // namespace fp::detail

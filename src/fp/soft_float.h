@@ -123,5 +123,7 @@ Extended from_double_bits(std::uint64_t bits);
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std::uint64_t divisor);
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        std::uint64_t factor);
+std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
+                        std::size_t count, const double* factors);
 
 }  // namespace fp::detail::soft

@@ -26,6 +26,11 @@
 // it runs 4 % more instructions there: the loop's values stay in registers.
 #include <bit>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MTXSOLVE_FP_ROW_BLOCKS 1
+#endif
+
 #include "fp/host_float.h"
 #include "fp/operations.h"
 #include "fp/soft_float.h"
@@ -163,11 +168,12 @@ Estimate crossing_update(std::uint64_t a_bits, std::uint64_t b_bits, const RowFa
 // the next binade, a borrow from a's leading bit, or a's binade's bottom, below which the
 // units halve) is left to crossing_update. A kept result is inexact, in a's binade: never
 // tiny nor too large.
+// (b_significand is b's significand, bit 63 set.)
 [[gnu::always_inline]] inline bool small_update(std::uint64_t a_bits, std::uint64_t b_bits,
-                                                const RowFactor& f, std::int32_t distance,
-                                                std::uint64_t& bits) {
+                                                std::uint64_t b_significand, const RowFactor& f,
+                                                std::int32_t distance, std::uint64_t& bits) {
   constexpr std::uint64_t fraction_mask = (1ull << 52) - 1;
-  const std::uint64_t high = multiply_wide((b_bits << 11) | integer_bit, f.significand).hi;
+  const std::uint64_t high = multiply_wide(b_significand, f.significand).hi;
   const std::uint64_t t = high >> static_cast<std::uint32_t>(distance - 1);
   const std::uint64_t step = (t + 0x800) >> 12;
   // a - p takes the step away from a's magnitude when the signs agree, and adds it otherwise.
@@ -380,16 +386,186 @@ bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits, std::
 // else by the exact steps. Returns false, x left as it was, where the element raised a stop
 // flag. Out of line, so that the loop of reduce_row keeps small_update and the zero
 // products alone in its registers.
-// (It takes the factor apart again, so that the loop's copy can stay in registers.)
 [[gnu::noinline]] bool other_update(double* x, std::uint64_t a_bits, std::uint64_t b_bits,
-                                    std::uint64_t f_bits, Flags& raised) {
+                                    const RowFactor& f, std::uint64_t f_bits, Flags& raised) {
   std::uint64_t bits = 0;
-  const Estimate estimate = window_update(a_bits, b_bits, row_factor(f_bits), bits);
+  const Estimate estimate = window_update(a_bits, b_bits, f, bits);
   if (estimate == Estimate::undecided) return update_element(x, a_bits, b_bits, f_bits, raised);
   raised |= estimate == Estimate::inexact ? inexact : 0;
   host::store_word(x, bits);
   return true;
 }
+
+// One element of the pivot row, taken apart once for the rows it updates.
+struct Column {
+  std::uint64_t bits;
+  bool normal;                // a normal double, whose field and significand follow
+  std::int32_t field;         // its exponent field
+  std::uint64_t significand;  // bit 63 set
+};
+
+inline Column column_of(std::uint64_t b_bits) {
+  // A normal double: its bits turned left by one, less the smallest normal's, are below the
+  // infinity's less that (the fields 0 and 2047 fall out).
+  constexpr std::uint64_t smallest_turned = std::uint64_t{1} << 53;
+  constexpr std::uint64_t normal_turned = (double_exponent_field << 1) - smallest_turned;
+  return Column{b_bits, (b_bits << 1) - smallest_turned < normal_turned,
+                static_cast<std::int32_t>((b_bits << 1) >> 53), (b_bits << 11) | integer_bit};
+}
+
+// The update x = x - b x f of one element, b taken apart in column. Returns false, x left as
+// it was, where the element raised a stop flag. raised takes the flags of the out-of-line
+// steps; estimated tells that small_update settled an element (inexact).
+[[gnu::always_inline]] inline bool update(double* at, const Column& b, const RowFactor& f,
+                                          std::uint64_t f_bits, Flags& raised, bool& estimated) {
+  const std::uint64_t a_bits = host::load_word(at);
+  if ((b.bits << 1) < f.zero_product_below) {
+    // a - (+-0): a, exactly, but for -0 - -0, which is +0; an infinity or a NaN runs the
+    // composition. (Eliminated columns make long runs of these, and a zero factor a whole
+    // row.) a's bits turned by one, the sign at the bottom and flipped, are 0 for -0,
+    // 1 for +0 and 0xFFE0'0000'0000'0000 or above for an infinity or a NaN: one test
+    // finds the common case.
+    constexpr std::uint64_t infinity_turned = double_exponent_field << 1;
+    const std::uint64_t turned = std::rotl(a_bits, 1) ^ 1;
+    if (turned - 1 < infinity_turned - 1) return true;
+    if (turned == 0) {
+      if (((b.bits ^ f.sign) & ~double_magnitude) != 0) host::store_word(at, 0);
+      return true;
+    }
+  }
+  if (b.normal && normal_double(a_bits)) {
+    const std::int32_t distance = double_field(a_bits) - b.field + f.distance;
+    std::uint64_t bits = 0;
+    if (static_cast<std::uint32_t>(distance - 1) < 52 &&
+        small_update(a_bits, b.bits, b.significand, f, distance, bits)) [[likely]] {
+      estimated = true;
+      host::store_word(at, bits);
+      return true;
+    }
+  }
+  return other_update(at, a_bits, b.bits, f, f_bits, raised);
+}
+
+#if MTXSOLVE_FP_ROW_BLOCKS
+// Four rows side by side, a column of them in the four 64-bit lanes of one AVX2 register: the
+// rows of a column-major matrix are next to each other, so that each column is one load and
+// one store, and its element of y is taken apart once. Each lane runs small_update's step
+// (the high half of the product made of four 32 x 32-bit products), and a column whose lanes
+// all keep their step is stored whole; y's zeros leave the lanes alone but for a -0, an
+// infinity or a NaN. Every other element takes the one-row path (update, or other_update
+// where its lane's step was tried), in its lane's order within the column: the block gives
+// the rows' bits and flags as the rows one by one would,
+// no element of a row depending on another row. Only for an element that stops would the
+// order of the rows tell (the first row's stop first): the block then puts back every column
+// it changed, from the copy it keeps as it goes, and leaves the rows to the one-by-one path.
+// The factors are normal doubles.
+constexpr std::size_t block_rows = 4;
+constexpr std::size_t block_columns = 128;  // the copy's size
+
+bool blocks_available() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+
+[[gnu::target("avx2")]] bool reduce_block(double* x, const double* y, std::ptrdiff_t stride,
+                                          std::size_t count, const std::uint64_t* f_bits,
+                                          Flags& raised, bool& estimated) {
+  RowFactor f[block_rows];
+  alignas(32) std::uint64_t f_low_words[block_rows], f_high_words[block_rows],
+      f_distance_words[block_rows], f_sign_words[block_rows];
+  for (std::size_t j = 0; j < block_rows; ++j) {
+    f[j] = row_factor(f_bits[j]);
+    f_low_words[j] = f[j].significand & 0xFFFF'FFFFu;
+    f_high_words[j] = f[j].significand >> 32;
+    f_distance_words[j] = static_cast<std::uint64_t>(static_cast<std::int64_t>(f[j].distance));
+    f_sign_words[j] = f[j].sign_flipped;
+  }
+  const __m256i f_low = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_low_words));
+  const __m256i f_high = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_high_words));
+  const __m256i f_distance = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_distance_words));
+  const __m256i f_sign_flipped = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_sign_words));
+  const __m256i low_half = _mm256_set1_epi64x(0xFFFF'FFFF);
+  const __m256i fraction_mask = _mm256_set1_epi64x((1ll << 52) - 1);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i minus_one = _mm256_set1_epi64x(-1);
+  alignas(32) std::uint64_t saved[block_columns][block_rows];
+  std::size_t k = 0;
+  for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride) {
+    double* const column = x + offset;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k]), a);
+    const Column b = column_of(host::load_word(y + offset));
+    unsigned left = 0xF;   // the lanes for update
+    bool stepped = false;  // the lanes left missed the step: update would only try it again
+    if ((b.bits << 1) == 0) {
+      // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
+      const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
+      const __m256i odd = _mm256_or_si256(
+          _mm256_cmpeq_epi64(_mm256_and_si256(a, exponent), exponent),
+          _mm256_cmpeq_epi64(a, _mm256_set1_epi64x(static_cast<long long>(~double_magnitude))));
+      left = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)));
+    } else if (b.normal) {
+      const __m256i a_field = _mm256_srli_epi64(_mm256_slli_epi64(a, 1), 53);
+      const __m256i a_normal = _mm256_and_si256(
+          _mm256_cmpgt_epi64(a_field, zero), _mm256_cmpgt_epi64(_mm256_set1_epi64x(2047), a_field));
+      const __m256i shift = _mm256_add_epi64(
+          _mm256_sub_epi64(a_field, _mm256_set1_epi64x(b.field + 1)), f_distance);  // distance - 1
+      const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi64(shift, minus_one),
+                                                _mm256_cmpgt_epi64(_mm256_set1_epi64x(52), shift));
+      // The high half of b's significand times each factor's.
+      const __m256i b_low =
+          _mm256_set1_epi64x(static_cast<long long>(b.significand & 0xFFFF'FFFFu));
+      const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b.significand >> 32));
+      const __m256i lowest = _mm256_mul_epu32(b_low, f_low);
+      const __m256i middle =
+          _mm256_add_epi64(_mm256_mul_epu32(b_high, f_low), _mm256_srli_epi64(lowest, 32));
+      const __m256i other =
+          _mm256_add_epi64(_mm256_mul_epu32(b_low, f_high), _mm256_and_si256(middle, low_half));
+      const __m256i high = _mm256_add_epi64(
+          _mm256_add_epi64(_mm256_mul_epu32(b_high, f_high), _mm256_srli_epi64(middle, 32)),
+          _mm256_srli_epi64(other, 32));
+      // small_update, lane by lane.
+      const __m256i t = _mm256_srlv_epi64(high, shift);
+      const __m256i near_point = _mm256_cmpeq_epi64(
+          _mm256_and_si256(_mm256_add_epi64(t, _mm256_set1_epi64x(4)), _mm256_set1_epi64x(0x7F8)),
+          zero);
+      const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(t, _mm256_set1_epi64x(0x800)), 12);
+      const __m256i away = _mm256_cmpgt_epi64(
+          zero,
+          _mm256_xor_si256(_mm256_xor_si256(a, _mm256_set1_epi64x(static_cast<long long>(b.bits))),
+                           f_sign_flipped));
+      const __m256i signed_step = _mm256_sub_epi64(_mm256_xor_si256(step, away), away);
+      const __m256i fraction = _mm256_add_epi64(
+          _mm256_add_epi64(_mm256_and_si256(a, fraction_mask), signed_step), minus_one);
+      const __m256i inside = _mm256_and_si256(
+          _mm256_cmpgt_epi64(fraction, minus_one),
+          _mm256_cmpgt_epi64(_mm256_sub_epi64(fraction_mask, _mm256_set1_epi64x(1)), fraction));
+      const __m256i kept = _mm256_andnot_si256(
+          near_point, _mm256_and_si256(_mm256_and_si256(a_normal, in_range), inside));
+      const __m256i result = _mm256_add_epi64(a, signed_step);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), _mm256_blendv_epi8(a, result, kept));
+      const auto settled = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)));
+      estimated = estimated || settled != 0;
+      left = settled ^ 0xF;
+      stepped = true;
+    }
+    for (; left != 0; left &= left - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(left));
+      const bool kept = stepped ? other_update(column + j, host::load_word(column + j), b.bits,
+                                               f[j], f_bits[j], raised)
+                                : update(column + j, b, f[j], f_bits[j], raised, estimated);
+      if (!kept) {
+        for (std::size_t i = 0; i <= k; ++i)
+          _mm256_storeu_si256(
+              reinterpret_cast<__m256i*>(x + static_cast<std::ptrdiff_t>(i) * stride),
+              _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i])));
+        return false;
+      }
+    }
+  }
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -424,47 +600,45 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   const RowFactor f = row_factor(f_bits);
   Flags raised = 0;
   bool estimated = false;  // an element was settled by small_update, and is inexact
-  // The elements left, counted down, and one offset for both rows.
-  std::size_t left = count;
-  for (std::ptrdiff_t offset = 0; left != 0; --left, offset += stride) {
-    double* const at = x + offset;
-    const std::uint64_t a_bits = host::load_word(at);
-    const std::uint64_t b_bits = host::load_word(y + offset);
-    if ((b_bits << 1) < f.zero_product_below) {
-      // a - (+-0): a, exactly, but for -0 - -0, which is +0; an infinity or a NaN runs the
-      // composition. (Eliminated columns make long runs of these, and a zero factor a whole
-      // row.) a's bits turned by one, the sign at the bottom and flipped, are 0 for -0,
-      // 1 for +0 and 0xFFE0'0000'0000'0000 or above for an infinity or a NaN: one test
-      // finds the common case.
-      constexpr std::uint64_t infinity_turned = double_exponent_field << 1;
-      const std::uint64_t turned = std::rotl(a_bits, 1) ^ 1;
-      if (turned - 1 < infinity_turned - 1) continue;
-      if (turned == 0) {
-        if (((b_bits ^ f.sign) & ~double_magnitude) != 0) host::store_word(at, 0);
-        continue;
-      }
-    }
-    // Both normal doubles: their bits turned left by one, less the smallest normal's, below
-    // the infinity's less that (the fields 0 and 2047 fall out).
-    constexpr std::uint64_t smallest_turned = std::uint64_t{1} << 53;
-    constexpr std::uint64_t normal_turned = (double_exponent_field << 1) - smallest_turned;
-    if ((a_bits << 1) - smallest_turned < normal_turned &&
-        (b_bits << 1) - smallest_turned < normal_turned) {
-      const auto a_field = static_cast<std::int32_t>((a_bits << 1) >> 53);
-      const auto b_field = static_cast<std::int32_t>((b_bits << 1) >> 53);
-      const std::int32_t distance = a_field - b_field + f.distance;
-      std::uint64_t bits = 0;
-      if (static_cast<std::uint32_t>(distance - 1) < 52 &&
-          small_update(a_bits, b_bits, f, distance, bits)) [[likely]] {
-        estimated = true;
-        host::store_word(at, bits);
-        continue;
-      }
-    }
-    if (!other_update(at, a_bits, b_bits, f_bits, raised)) break;
-  }
+  std::size_t k = 0;
+  for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride)
+    if (!update(x + offset, column_of(host::load_word(y + offset)), f, f_bits, raised, estimated))
+      break;
   raise_flags(raised | (estimated ? inexact : 0));
-  return count - left;
+  return k;
+}
+
+std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
+                        std::size_t count, const double* factors) {
+  std::size_t i = 0;
+#if MTXSOLVE_FP_ROW_BLOCKS
+  if (count <= block_columns && blocks_available()) {
+    for (; i + block_rows <= rows; i += block_rows) {
+      std::uint64_t f_bits[block_rows];
+      bool normal = true;
+      for (std::size_t j = 0; j < block_rows; ++j) {
+        f_bits[j] = host::load_word(factors + i + j);
+        normal = normal && normal_double(f_bits[j]);
+      }
+      Flags raised = 0;
+      bool estimated = false;
+      if (normal && reduce_block(x + i, y, stride, count, f_bits, raised, estimated)) {
+        raise_flags(raised | (estimated ? inexact : 0));
+        continue;
+      }
+      // A factor that is no normal double, or an element that stops: the rows one by one.
+      for (std::size_t j = 0; j < block_rows; ++j) {
+        const std::size_t done = reduce_row(x + i + j, y, stride, count, f_bits[j]);
+        if (done < count) return (i + j) * count + done;
+      }
+    }
+  }
+#endif
+  for (; i < rows; ++i) {
+    const std::size_t done = reduce_row(x + i, y, stride, count, host::load_word(factors + i));
+    if (done < count) return i * count + done;
+  }
+  return rows * count;
 }
 
 }  // namespace fp::detail::soft

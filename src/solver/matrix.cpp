@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "assertion/assertion.h"
 #include "fp/extended.h"
@@ -67,12 +68,15 @@ void eliminate(Matrix& a, std::uint16_t& call_site) {
     const double& pivot = pivot_row[stride * static_cast<std::size_t>(p)];
     wait(call_site, fp::divide_row(pivot_row + stride, step, count, pivot), count,
          divide_wait_site);
-    for (int r = 1; r <= n; ++r) {
-      if (r == p) continue;
-      double* row = base + r;
-      const double& factor = row[stride * static_cast<std::size_t>(p)];
-      wait(call_site, fp::reduce_row(row + stride, pivot_row + stride, step, count, factor), count,
-           update_wait_site);
+    // The rows above the pivot row and those below it, each run of them in one operation that
+    // stops where the waits after each row would: the row that stopped waits.
+    for (const auto& [first, last] : {std::pair{1, p - 1}, std::pair{p + 1, n}}) {
+      if (first > last) continue;
+      const auto rows = static_cast<std::size_t>(last - first + 1);
+      double* row = base + first;
+      const std::size_t done = fp::reduce_rows(row + stride, rows, pivot_row + stride, step, count,
+                                               row + stride * static_cast<std::size_t>(p));
+      if (done < rows * count) wait(call_site, done % count, count, update_wait_site);
     }
   }
   fp::clear_flags();

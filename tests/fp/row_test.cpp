@@ -338,6 +338,94 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
   fp::select_engine(fp::Engine::coprocessor);
 }
 
+// Rows side by side as an elimination keeps them, one y for all: the first row drawn as
+// above (hard or not), the others with its factor or their own and with its elements, ones
+// near them, near their products, or anything; and other values between the rows, which must
+// stay as they are.
+struct Block {
+  std::vector<double> x, y, factors;
+  std::size_t rows = 0, count = 0;
+  std::ptrdiff_t stride = 0;
+  bool before = false;
+};
+
+Block draw_block(Draw& d) {
+  Block b;
+  const Row first = d.chance(2) ? draw_hard_row(d, Op::reduce) : draw_row(d, Op::reduce);
+  b.rows = 1 + d.below(9);
+  b.count = first.count;
+  b.stride = static_cast<std::ptrdiff_t>(b.rows + d.below(3));
+  const auto stride = static_cast<std::size_t>(b.stride);
+  b.x.resize(b.count * stride + b.rows);
+  b.y.resize(b.count * stride + 1);
+  for (double& v : b.x) v = d.value(d.chance(16));
+  for (double& v : b.y) v = d.value(false);
+  fp::select_engine(fp::Engine::software);
+  for (std::size_t i = 0; i < b.rows; ++i) {
+    const bool same = i == 0 || d.chance(2);
+    b.factors.push_back(same ? first.operand : d.chance(8) ? d.value(d.chance(4)) : d.moderate());
+    for (std::size_t k = 0; k < b.count; ++k) {
+      const double y = first.y[at(first, k)];
+      b.y[k * stride] = y;
+      double& a = b.x[i + k * stride];
+      const double mine = first.x[at(first, k)];
+      switch (i == 0 ? 0 : d.below(5)) {
+        case 0: a = mine; break;
+        case 1: a = d.near(mine); break;
+        case 2:
+          a = d.near(
+              fp::to_double(fp::multiply(fp::from_double(y), fp::from_double(b.factors[i]))));
+          break;
+        case 3: a = d.moderate(); break;
+        default: a = d.value(d.chance(8)); break;
+      }
+    }
+  }
+  b.before = d.chance(4);
+  return b;
+}
+
+TEST(RowOperations, ReduceRowsIsReduceRowOneRowAfterTheOther) {
+  const std::uint64_t blocks = fp_test::env_number("MTXSOLVE_FP_ROWS", 20000) / 4;
+  const std::uint64_t seed = fp_test::env_number("MTXSOLVE_FP_SEED", 0x1332);
+  for (const fp::Engine engine : engines()) {
+    Draw d(seed);
+    std::uint64_t failures = 0, stopped = 0;
+    for (std::uint64_t n = 0; n < blocks; ++n) {
+      const Block b = draw_block(d);
+      fp::select_engine(engine);
+      std::vector<double> expected_x = b.x;
+      raise_before(b.before);
+      std::size_t expected = b.rows * b.count;
+      for (std::size_t i = 0; i < b.rows; ++i) {
+        const std::size_t done =
+            fp::reduce_row(expected_x.data() + i, b.y.data(), b.stride, b.count, b.factors[i]);
+        if (done < b.count) {
+          expected = i * b.count + done;
+          break;
+        }
+      }
+      const fp::Flags expected_flags = fp::flags();
+      std::vector<double> got_x = b.x;
+      raise_before(b.before);
+      const std::size_t got =
+          fp::reduce_rows(got_x.data(), b.rows, b.y.data(), b.stride, b.count, b.factors.data());
+      if (expected < b.rows * b.count) ++stopped;
+      bool same = got == expected && fp::flags() == expected_flags;
+      for (std::size_t i = 0; same && i < got_x.size(); ++i)
+        same = word(got_x[i]) == word(expected_x[i]);
+      if (same || ++failures > 10) continue;
+      ADD_FAILURE() << engine_name(engine) << " block " << n << " (" << b.rows << " rows of "
+                    << b.count << "): done " << got << " flags " << fp::flags() << ", expected "
+                    << expected << " flags " << expected_flags;
+    }
+    EXPECT_EQ(failures, 0u) << engine_name(engine) << " (seed " << seed << ")";
+    EXPECT_GT(stopped, blocks / 50) << engine_name(engine);
+    EXPECT_LT(stopped, blocks / 2) << engine_name(engine);
+  }
+  fp::select_engine(fp::Engine::coprocessor);
+}
+
 // A row operation moves the elements it does not store as words: a signalling NaN that the
 // row stops at, one after the stop and one between the strided elements keep their bits on
 // either engine (the coprocessor engine puts back the old values of a block that stopped),
