@@ -3,7 +3,8 @@
 // in a local value and raised once at the end; the ranges make two of the composition's
 // roundings simple: the product, sum or quotient of doubles is always a normal extended
 // value, so only the store to double can overflow or be tiny. An element with an infinity or
-// a NaN runs the composition itself. The update of normal doubles first tries estimates,
+// a NaN runs the composition itself. reduce_rows takes rows side by side in blocks where the
+// host has AVX2 (below). The update of normal doubles first tries estimates,
 // which settle nearly every element of an elimination: a step in a's own bits
 // (small_update, inline in the loop), then out of line the step into the next binade where
 // it crosses one, or one 128-bit window (window_update); the cancellations that the window
@@ -23,8 +24,13 @@
 // with small_update alone inline, the rest out of line, takes a redirected N = 89 run with
 // the software engine from 8.28 to 8.08 ms (medians of 150 alternated runs) and the mixed
 // elimination from 3.57 to 3.40 ms (best of 10 alternated runs of 300 eliminations), though
-// it runs 4 % more instructions there: the loop's values stay in registers.
+// it runs 4 % more instructions there: the loop's values stay in registers. The blocks of
+// rows (reduce_rows) then take the redirected run with the software engine from 7.39 to
+// 6.71 ms with four rows (medians of 150 alternated runs) and 2.86 to 2.74 ms with eight
+// (another machine state), and the mixed elimination from 2.47 to 2.17 ms (best of 6
+// alternated runs of 300); 42.6 to 30.0 M instructions there, 43.3 to 29.4 M in the run.
 #include <bit>
+#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -447,19 +453,19 @@ inline Column column_of(std::uint64_t b_bits) {
 }
 
 #if MTXSOLVE_FP_ROW_BLOCKS
-// Four rows side by side, a column of them in the four 64-bit lanes of one AVX2 register: the
-// rows of a column-major matrix are next to each other, so that each column is one load and
-// one store, and its element of y is taken apart once. Each lane runs small_update's step
-// (the high half of the product made of four 32 x 32-bit products), and a column whose lanes
-// all keep their step is stored whole; y's zeros leave the lanes alone but for a -0, an
-// infinity or a NaN. Every other element takes the one-row path (update, or other_update
+// Rows side by side, four or eight, a column of them in the 64-bit lanes of one or two AVX2
+// registers: the rows of a column-major matrix are next to each other, so that each column
+// is a load and a store per register, and its element of y is taken apart once. Each lane runs
+// small_update's step (the high half of the product made of four 32 x 32-bit products), and a
+// column whose lanes all keep their step is stored whole; y's zeros leave the lanes alone but for a
+// -0, an infinity or a NaN. Every other element takes the one-row path (update, or other_update
 // where its lane's step was tried), in its lane's order within the column: the block gives
-// the rows' bits and flags as the rows one by one would,
-// no element of a row depending on another row. Only for an element that stops would the
+// the rows' bits and flags as the rows one by one would, no element of a row depending on
+// another row. Only for an element that stops would the
 // order of the rows tell (the first row's stop first): the block then puts back every column
 // it changed, from the copy it keeps as it goes, and leaves the rows to the one-by-one path.
 // The factors are normal doubles.
-constexpr std::size_t block_rows = 4;
+constexpr std::size_t lane_count = 4;       // the rows of one register
 constexpr std::size_t block_columns = 128;  // the copy's size
 
 bool blocks_available() {
@@ -467,86 +473,107 @@ bool blocks_available() {
   return available;
 }
 
+template <std::size_t rows>
 [[gnu::target("avx2")]] bool reduce_block(double* x, const double* y, std::ptrdiff_t stride,
                                           std::size_t count, const std::uint64_t* f_bits,
                                           Flags& raised, bool& estimated) {
-  RowFactor f[block_rows];
-  alignas(32) std::uint64_t f_low_words[block_rows], f_high_words[block_rows],
-      f_distance_words[block_rows], f_sign_words[block_rows];
-  for (std::size_t j = 0; j < block_rows; ++j) {
+  constexpr std::size_t vectors = rows / lane_count;
+  RowFactor f[rows];
+  alignas(32) std::uint64_t f_low_words[rows], f_high_words[rows], f_distance_words[rows],
+      f_sign_words[rows];
+  for (std::size_t j = 0; j < rows; ++j) {
     f[j] = row_factor(f_bits[j]);
     f_low_words[j] = f[j].significand & 0xFFFF'FFFFu;
     f_high_words[j] = f[j].significand >> 32;
     f_distance_words[j] = static_cast<std::uint64_t>(static_cast<std::int64_t>(f[j].distance));
     f_sign_words[j] = f[j].sign_flipped;
   }
-  const __m256i f_low = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_low_words));
-  const __m256i f_high = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_high_words));
-  const __m256i f_distance = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_distance_words));
-  const __m256i f_sign_flipped = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_sign_words));
+  __m256i f_low[vectors], f_high[vectors], f_distance[vectors], f_sign_flipped[vectors];
+  for (std::size_t v = 0; v < vectors; ++v) {
+    const std::size_t lane = v * lane_count;
+    f_low[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_low_words + lane));
+    f_high[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_high_words + lane));
+    f_distance[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_distance_words + lane));
+    f_sign_flipped[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_sign_words + lane));
+  }
   const __m256i low_half = _mm256_set1_epi64x(0xFFFF'FFFF);
   const __m256i fraction_mask = _mm256_set1_epi64x((1ll << 52) - 1);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i minus_one = _mm256_set1_epi64x(-1);
-  alignas(32) std::uint64_t saved[block_columns][block_rows];
+  alignas(32) std::uint64_t saved[block_columns][rows];
   std::size_t k = 0;
   for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride) {
     double* const column = x + offset;
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k]), a);
+    __m256i a[vectors];
+    for (std::size_t v = 0; v < vectors; ++v) {
+      a[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + v * lane_count));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
+    }
     const Column b = column_of(host::load_word(y + offset));
-    unsigned left = 0xF;   // the lanes for update
+    unsigned left = (1u << rows) - 1;  // the lanes for update
     bool stepped = false;  // the lanes left missed the step: update would only try it again
     if ((b.bits << 1) == 0) {
       // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
       const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
-      const __m256i odd = _mm256_or_si256(
-          _mm256_cmpeq_epi64(_mm256_and_si256(a, exponent), exponent),
-          _mm256_cmpeq_epi64(a, _mm256_set1_epi64x(static_cast<long long>(~double_magnitude))));
-      left = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)));
+      const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
+      left = 0;
+      for (std::size_t v = 0; v < vectors; ++v) {
+        const __m256i odd =
+            _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], exponent), exponent),
+                            _mm256_cmpeq_epi64(a[v], negative_zero));
+        left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)))
+                << (v * lane_count);
+      }
     } else if (b.normal) {
-      const __m256i a_field = _mm256_srli_epi64(_mm256_slli_epi64(a, 1), 53);
-      const __m256i a_normal = _mm256_and_si256(
-          _mm256_cmpgt_epi64(a_field, zero), _mm256_cmpgt_epi64(_mm256_set1_epi64x(2047), a_field));
-      const __m256i shift = _mm256_add_epi64(
-          _mm256_sub_epi64(a_field, _mm256_set1_epi64x(b.field + 1)), f_distance);  // distance - 1
-      const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi64(shift, minus_one),
-                                                _mm256_cmpgt_epi64(_mm256_set1_epi64x(52), shift));
-      // The high half of b's significand times each factor's.
+      const __m256i b_field = _mm256_set1_epi64x(b.field + 1);
       const __m256i b_low =
           _mm256_set1_epi64x(static_cast<long long>(b.significand & 0xFFFF'FFFFu));
       const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b.significand >> 32));
-      const __m256i lowest = _mm256_mul_epu32(b_low, f_low);
-      const __m256i middle =
-          _mm256_add_epi64(_mm256_mul_epu32(b_high, f_low), _mm256_srli_epi64(lowest, 32));
-      const __m256i other =
-          _mm256_add_epi64(_mm256_mul_epu32(b_low, f_high), _mm256_and_si256(middle, low_half));
-      const __m256i high = _mm256_add_epi64(
-          _mm256_add_epi64(_mm256_mul_epu32(b_high, f_high), _mm256_srli_epi64(middle, 32)),
-          _mm256_srli_epi64(other, 32));
-      // small_update, lane by lane.
-      const __m256i t = _mm256_srlv_epi64(high, shift);
-      const __m256i near_point = _mm256_cmpeq_epi64(
-          _mm256_and_si256(_mm256_add_epi64(t, _mm256_set1_epi64x(4)), _mm256_set1_epi64x(0x7F8)),
-          zero);
-      const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(t, _mm256_set1_epi64x(0x800)), 12);
-      const __m256i away = _mm256_cmpgt_epi64(
-          zero,
-          _mm256_xor_si256(_mm256_xor_si256(a, _mm256_set1_epi64x(static_cast<long long>(b.bits))),
-                           f_sign_flipped));
-      const __m256i signed_step = _mm256_sub_epi64(_mm256_xor_si256(step, away), away);
-      const __m256i fraction = _mm256_add_epi64(
-          _mm256_add_epi64(_mm256_and_si256(a, fraction_mask), signed_step), minus_one);
-      const __m256i inside = _mm256_and_si256(
-          _mm256_cmpgt_epi64(fraction, minus_one),
-          _mm256_cmpgt_epi64(_mm256_sub_epi64(fraction_mask, _mm256_set1_epi64x(1)), fraction));
-      const __m256i kept = _mm256_andnot_si256(
-          near_point, _mm256_and_si256(_mm256_and_si256(a_normal, in_range), inside));
-      const __m256i result = _mm256_add_epi64(a, signed_step);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), _mm256_blendv_epi8(a, result, kept));
-      const auto settled = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)));
+      const __m256i b_sign = _mm256_set1_epi64x(static_cast<long long>(b.bits));
+      unsigned settled = 0;
+      for (std::size_t v = 0; v < vectors; ++v) {
+        const __m256i a_field = _mm256_srli_epi64(_mm256_slli_epi64(a[v], 1), 53);
+        const __m256i a_normal =
+            _mm256_and_si256(_mm256_cmpgt_epi64(a_field, zero),
+                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(2047), a_field));
+        const __m256i shift =  // distance - 1
+            _mm256_add_epi64(_mm256_sub_epi64(a_field, b_field), f_distance[v]);
+        const __m256i in_range =
+            _mm256_and_si256(_mm256_cmpgt_epi64(shift, minus_one),
+                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(52), shift));
+        // The high half of b's significand times each factor's.
+        const __m256i lowest = _mm256_mul_epu32(b_low, f_low[v]);
+        const __m256i middle =
+            _mm256_add_epi64(_mm256_mul_epu32(b_high, f_low[v]), _mm256_srli_epi64(lowest, 32));
+        const __m256i other = _mm256_add_epi64(_mm256_mul_epu32(b_low, f_high[v]),
+                                               _mm256_and_si256(middle, low_half));
+        const __m256i high = _mm256_add_epi64(
+            _mm256_add_epi64(_mm256_mul_epu32(b_high, f_high[v]), _mm256_srli_epi64(middle, 32)),
+            _mm256_srli_epi64(other, 32));
+        // small_update, lane by lane.
+        const __m256i t = _mm256_srlv_epi64(high, shift);
+        const __m256i near_point = _mm256_cmpeq_epi64(
+            _mm256_and_si256(_mm256_add_epi64(t, _mm256_set1_epi64x(4)), _mm256_set1_epi64x(0x7F8)),
+            zero);
+        const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(t, _mm256_set1_epi64x(0x800)), 12);
+        const __m256i away = _mm256_cmpgt_epi64(
+            zero, _mm256_xor_si256(_mm256_xor_si256(a[v], b_sign), f_sign_flipped[v]));
+        const __m256i signed_step = _mm256_sub_epi64(_mm256_xor_si256(step, away), away);
+        const __m256i fraction = _mm256_add_epi64(
+            _mm256_add_epi64(_mm256_and_si256(a[v], fraction_mask), signed_step), minus_one);
+        const __m256i inside = _mm256_and_si256(
+            _mm256_cmpgt_epi64(fraction, minus_one),
+            _mm256_cmpgt_epi64(_mm256_sub_epi64(fraction_mask, _mm256_set1_epi64x(1)), fraction));
+        const __m256i kept = _mm256_andnot_si256(
+            near_point, _mm256_and_si256(_mm256_and_si256(a_normal, in_range), inside));
+        const __m256i result = _mm256_add_epi64(a[v], signed_step);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + v * lane_count),
+                            _mm256_blendv_epi8(a[v], result, kept));
+        settled |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)))
+                   << (v * lane_count);
+      }
       estimated = estimated || settled != 0;
-      left = settled ^ 0xF;
+      left ^= settled;
       stepped = true;
     }
     for (; left != 0; left &= left - 1) {
@@ -556,9 +583,11 @@ bool blocks_available() {
                                 : update(column + j, b, f[j], f_bits[j], raised, estimated);
       if (!kept) {
         for (std::size_t i = 0; i <= k; ++i)
-          _mm256_storeu_si256(
-              reinterpret_cast<__m256i*>(x + static_cast<std::ptrdiff_t>(i) * stride),
-              _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i])));
+          for (std::size_t v = 0; v < vectors; ++v)
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(x + static_cast<std::ptrdiff_t>(i) * stride +
+                                           v * lane_count),
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i] + v * lane_count)));
         return false;
       }
     }
@@ -613,25 +642,36 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   std::size_t i = 0;
 #if MTXSOLVE_FP_ROW_BLOCKS
   if (count <= block_columns && blocks_available()) {
-    for (; i + block_rows <= rows; i += block_rows) {
-      std::uint64_t f_bits[block_rows];
+    // Eight rows at a time, in two registers, then four.
+    std::size_t stop = 0;  // what the operation returns where a row stops
+    const auto block = [&](auto rows_in_block) {
+      constexpr std::size_t n = decltype(rows_in_block)::value;
+      std::uint64_t f_bits[n];
       bool normal = true;
-      for (std::size_t j = 0; j < block_rows; ++j) {
+      for (std::size_t j = 0; j < n; ++j) {
         f_bits[j] = host::load_word(factors + i + j);
         normal = normal && normal_double(f_bits[j]);
       }
       Flags raised = 0;
       bool estimated = false;
-      if (normal && reduce_block(x + i, y, stride, count, f_bits, raised, estimated)) {
+      if (normal && reduce_block<n>(x + i, y, stride, count, f_bits, raised, estimated)) {
         raise_flags(raised | (estimated ? inexact : 0));
-        continue;
+        return true;
       }
       // A factor that is no normal double, or an element that stops: the rows one by one.
-      for (std::size_t j = 0; j < block_rows; ++j) {
+      for (std::size_t j = 0; j < n; ++j) {
         const std::size_t done = reduce_row(x + i + j, y, stride, count, f_bits[j]);
-        if (done < count) return (i + j) * count + done;
+        if (done < count) {
+          stop = (i + j) * count + done;
+          return false;
+        }
       }
-    }
+      return true;
+    };
+    for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
+      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{})) return stop;
+    for (; i + lane_count <= rows; i += lane_count)
+      if (!block(std::integral_constant<std::size_t, lane_count>{})) return stop;
   }
 #endif
   for (; i < rows; ++i) {
