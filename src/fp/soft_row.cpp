@@ -465,8 +465,9 @@ inline Column column_of(std::uint64_t b_bits) {
 // order of the rows tell (the first row's stop first): the block then puts back every column
 // it changed, from the copy it keeps as it goes, and leaves the rows to the one-by-one path.
 // The factors are normal doubles.
-constexpr std::size_t lane_count = 4;       // the rows of one register
-constexpr std::size_t block_columns = 128;  // the copy's size
+constexpr std::size_t lane_count = 4;                       // the rows of one register
+constexpr std::uint64_t one_bits = 0x3FF0'0000'0000'0000u;  // 1.0
+constexpr std::size_t block_columns = 128;                  // the copy's size
 
 bool blocks_available() {
   static const bool available = __builtin_cpu_supports("avx2") != 0;
@@ -522,6 +523,18 @@ template <std::size_t rows>
             _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], exponent), exponent),
                             _mm256_cmpeq_epi64(a[v], negative_zero));
         left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)))
+                << (v * lane_count);
+      }
+    } else if (b.bits == one_bits) {
+      // The pivot's own column: y's element is 1 after the pivot row's division, and each
+      // row's element there is its factor, so that a - 1 x f is a - a: +0, exactly.
+      left = 0;
+      for (std::size_t v = 0; v < vectors; ++v) {
+        const __m256i same = _mm256_cmpeq_epi64(
+            a[v], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f_bits + v * lane_count)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + v * lane_count),
+                            _mm256_andnot_si256(same, a[v]));
+        left |= (static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) ^ 0xFu)
                 << (v * lane_count);
       }
     } else if (b.normal) {

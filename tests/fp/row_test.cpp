@@ -340,8 +340,8 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
 
 // Rows side by side as an elimination keeps them, one y for all: the first row drawn as
 // above (hard or not), the others with its factor or their own and with its elements, ones
-// near them, near their products, or anything; and other values between the rows, which must
-// stay as they are.
+// near them, near their products, or anything; columns like the pivot's own (1 in y, mostly
+// the factors in x); and other values between the rows, which must stay as they are.
 struct Block {
   std::vector<double> x, y, factors;
   std::size_t rows = 0, count = 0;
@@ -360,6 +360,9 @@ Block draw_block(Draw& d) {
   b.y.resize(b.count * stride + 1);
   for (double& v : b.x) v = d.value(d.chance(16));
   for (double& v : b.y) v = d.value(false);
+  // Some columns as the pivot's own column is: 1 in y, the factors in x.
+  std::vector<bool> pivot_column(b.count);
+  for (std::size_t k = 0; k < b.count; ++k) pivot_column[k] = d.chance(16);
   fp::select_engine(fp::Engine::software);
   for (std::size_t i = 0; i < b.rows; ++i) {
     const bool same = i == 0 || d.chance(2);
@@ -378,6 +381,10 @@ Block draw_block(Draw& d) {
           break;
         case 3: a = d.moderate(); break;
         default: a = d.value(d.chance(8)); break;
+      }
+      if (pivot_column[k]) {
+        b.y[k * stride] = 1.0;
+        if (d.below(8) != 0) a = b.factors[i];
       }
     }
   }
