@@ -29,6 +29,8 @@
 // 6.71 ms with four rows (medians of 150 alternated runs) and 2.86 to 2.74 ms with eight
 // (another machine state), and the mixed elimination from 2.47 to 2.17 ms (best of 6
 // alternated runs of 300); 42.6 to 30.0 M instructions there, 43.3 to 29.4 M in the run.
+// The pivot's column settled in the registers takes 1.2 M instructions more off the run
+// (2.5 % of its time) and 1.3 M off the mixed elimination.
 #include <bit>
 #include <type_traits>
 
