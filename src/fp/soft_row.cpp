@@ -413,12 +413,7 @@ struct Column {
 };
 
 inline Column column_of(std::uint64_t b_bits) {
-  // A normal double: its bits turned left by one, less the smallest normal's, are below the
-  // infinity's less that (the fields 0 and 2047 fall out).
-  constexpr std::uint64_t smallest_turned = std::uint64_t{1} << 53;
-  constexpr std::uint64_t normal_turned = (double_exponent_field << 1) - smallest_turned;
-  return Column{b_bits, (b_bits << 1) - smallest_turned < normal_turned,
-                static_cast<std::int32_t>((b_bits << 1) >> 53), (b_bits << 11) | integer_bit};
+  return Column{b_bits, normal_double(b_bits), double_field(b_bits), (b_bits << 11) | integer_bit};
 }
 
 // The update x = x - b x f of one element, b taken apart in column. Returns false, x left as
