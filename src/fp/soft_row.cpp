@@ -495,9 +495,16 @@ template <std::size_t rows>
     f_sign_flipped[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_sign_words + lane));
   }
   const __m256i low_half = _mm256_set1_epi64x(0xFFFF'FFFF);
-  const __m256i fraction_mask = _mm256_set1_epi64x((1ll << 52) - 1);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i minus_one = _mm256_set1_epi64x(-1);
+  const __m256i one = _mm256_set1_epi64x(1);
+  // By the top four bits of a magnitude, 1 to 15: its leading zeros lz, and 3 x 2^lz + 1.
+  const __m256i leading_zeros = _mm256_setr_epi8(0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                                 0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i margins = _mm256_setr_epi8(0, 25, 13, 13, 7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4,  //
+                                           0, 25, 13, 13, 7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4);
+  const __m256i low_byte = _mm256_set1_epi64x(0xFF);
+  const __m256i low_ten = _mm256_set1_epi64x(0x3FF);
+  const __m256i sign_bit = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
   alignas(32) std::uint64_t saved[block_columns][rows];
   std::size_t k = 0;
   for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride) {
@@ -509,7 +516,6 @@ template <std::size_t rows>
     }
     const Column b = column_of(host::load_word(y + offset));
     unsigned left = (1u << rows) - 1;  // the lanes for update
-    bool stepped = false;  // the lanes left missed the step: update would only try it again
     if ((b.bits << 1) == 0) {
       // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
       const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
@@ -535,7 +541,19 @@ template <std::size_t rows>
                 << (v * lane_count);
       }
     } else if (b.normal) {
-      const __m256i b_field = _mm256_set1_epi64x(b.field + 1);
+      // One estimate for every lane, the window of window_update in 64 bits: the one of a
+      // and the product whose leading bit is higher at bit 62, the other shifted down by
+      // the distance between them and cut off at bit 0 (a's 11 lowest bits are zeros, so
+      // only what falls below them is lost, and of the product only its high half is
+      // taken). The magnitude of a - p is then off from that of the exact difference by
+      // less than 2 units, the product's rounding to extended moves it by at most 1/4 unit
+      // (its last place is at most half a unit) and the difference's by at most 1/2 (its
+      // leading bit at 63 or below). Kept where its leading bit is at 60 or above: shifted
+      // up by lz, 0 to 3, to bit 63, the estimate is within 2.75 x 2^lz units of the
+      // composition's extended difference, and the store to double rounds both the same
+      // way unless a multiple of 1024 (a tie, or a double: an exact result) is within
+      // 3 x 2^lz + 1 of the bits it drops. A kept result is inexact.
+      const __m256i b_field = _mm256_set1_epi64x(b.field);
       const __m256i b_low =
           _mm256_set1_epi64x(static_cast<long long>(b.significand & 0xFFFF'FFFFu));
       const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b.significand >> 32));
@@ -546,11 +564,9 @@ template <std::size_t rows>
         const __m256i a_normal =
             _mm256_and_si256(_mm256_cmpgt_epi64(a_field, zero),
                              _mm256_cmpgt_epi64(_mm256_set1_epi64x(2047), a_field));
-        const __m256i shift =  // distance - 1
+        // How far a's leading bit is above the high half's bit 63.
+        const __m256i distance =
             _mm256_add_epi64(_mm256_sub_epi64(a_field, b_field), f_distance[v]);
-        const __m256i in_range =
-            _mm256_and_si256(_mm256_cmpgt_epi64(shift, minus_one),
-                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(52), shift));
         // The high half of b's significand times each factor's.
         const __m256i lowest = _mm256_mul_epu32(b_low, f_low[v]);
         const __m256i middle =
@@ -560,23 +576,46 @@ template <std::size_t rows>
         const __m256i high = _mm256_add_epi64(
             _mm256_add_epi64(_mm256_mul_epu32(b_high, f_high[v]), _mm256_srli_epi64(middle, 32)),
             _mm256_srli_epi64(other, 32));
-        // small_update, lane by lane.
-        const __m256i t = _mm256_srlv_epi64(high, shift);
-        const __m256i near_point = _mm256_cmpeq_epi64(
-            _mm256_and_si256(_mm256_add_epi64(t, _mm256_set1_epi64x(4)), _mm256_set1_epi64x(0x7F8)),
-            zero);
-        const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(t, _mm256_set1_epi64x(0x800)), 12);
+        const __m256i product_leads = _mm256_cmpgt_epi64(zero, distance);
+        const __m256i a_placed = _mm256_srlv_epi64(
+            _mm256_or_si256(_mm256_slli_epi64(a[v], 11), sign_bit),
+            _mm256_blendv_epi8(one, _mm256_sub_epi64(one, distance), product_leads));
+        const __m256i product_placed = _mm256_srlv_epi64(
+            high, _mm256_blendv_epi8(_mm256_add_epi64(distance, one), one, product_leads));
+        // a - p: the magnitudes added where the signs differ, else subtracted, the
+        // difference's sign flipped where the product's is the larger.
         const __m256i away = _mm256_cmpgt_epi64(
             zero, _mm256_xor_si256(_mm256_xor_si256(a[v], b_sign), f_sign_flipped[v]));
-        const __m256i signed_step = _mm256_sub_epi64(_mm256_xor_si256(step, away), away);
-        const __m256i fraction = _mm256_add_epi64(
-            _mm256_add_epi64(_mm256_and_si256(a[v], fraction_mask), signed_step), minus_one);
-        const __m256i inside = _mm256_and_si256(
-            _mm256_cmpgt_epi64(fraction, minus_one),
-            _mm256_cmpgt_epi64(_mm256_sub_epi64(fraction_mask, _mm256_set1_epi64x(1)), fraction));
-        const __m256i kept = _mm256_andnot_si256(
-            near_point, _mm256_and_si256(_mm256_and_si256(a_normal, in_range), inside));
-        const __m256i result = _mm256_add_epi64(a[v], signed_step);
+        const __m256i difference = _mm256_sub_epi64(a_placed, product_placed);
+        const __m256i flipped = _mm256_and_si256(away, _mm256_cmpgt_epi64(zero, difference));
+        const __m256i magnitude = _mm256_blendv_epi8(
+            _mm256_add_epi64(a_placed, product_placed),
+            _mm256_sub_epi64(_mm256_xor_si256(difference, flipped), flipped), away);
+        // Its leading zeros, 0 to 3, and the margin, looked up by its top four bits; more
+        // zeros are a cancellation left to the one-row path.
+        const __m256i top_bits = _mm256_srli_epi64(magnitude, 60);
+        const __m256i shallow = _mm256_andnot_si256(_mm256_cmpeq_epi64(top_bits, zero), a_normal);
+        const __m256i lz = _mm256_and_si256(_mm256_shuffle_epi8(leading_zeros, top_bits), low_byte);
+        const __m256i normalised = _mm256_sllv_epi64(magnitude, lz);
+        const __m256i margin = _mm256_and_si256(_mm256_shuffle_epi8(margins, top_bits), low_byte);
+        const __m256i clear =
+            _mm256_cmpgt_epi64(_mm256_and_si256(_mm256_add_epi64(normalised, margin), low_ten),
+                               _mm256_sub_epi64(_mm256_add_epi64(margin, margin), one));
+        // The field of the leading one's binade, less lz, plus one for bit 63.
+        const __m256i field = _mm256_sub_epi64(
+            _mm256_add_epi64(_mm256_sub_epi64(a_field, _mm256_and_si256(distance, product_leads)),
+                             one),
+            lz);
+        const __m256i field_normal = _mm256_and_si256(
+            _mm256_cmpgt_epi64(field, zero), _mm256_cmpgt_epi64(_mm256_set1_epi64x(2046), field));
+        // Rounded to nearest (no tie is near), the carry going into the exponent field.
+        const __m256i significand =
+            _mm256_add_epi64(_mm256_srli_epi64(normalised, 11),
+                             _mm256_and_si256(_mm256_srli_epi64(normalised, 10), one));
+        const __m256i result = _mm256_or_si256(
+            _mm256_and_si256(_mm256_xor_si256(a[v], flipped), sign_bit),
+            _mm256_add_epi64(_mm256_slli_epi64(_mm256_sub_epi64(field, one), 52), significand));
+        const __m256i kept = _mm256_and_si256(_mm256_and_si256(shallow, clear), field_normal);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + v * lane_count),
                             _mm256_blendv_epi8(a[v], result, kept));
         settled |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)))
@@ -584,13 +623,10 @@ template <std::size_t rows>
       }
       estimated = estimated || settled != 0;
       left ^= settled;
-      stepped = true;
     }
     for (; left != 0; left &= left - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(left));
-      const bool kept = stepped ? other_update(column + j, host::load_word(column + j), b.bits,
-                                               f[j], f_bits[j], raised)
-                                : update(column + j, b, f[j], f_bits[j], raised, estimated);
+      const bool kept = update(column + j, b, f[j], f_bits[j], raised, estimated);
       if (!kept) {
         for (std::size_t i = 0; i <= k; ++i)
           for (std::size_t v = 0; v < vectors; ++v)
