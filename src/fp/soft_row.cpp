@@ -471,10 +471,32 @@ bool blocks_available() {
   return available;
 }
 
-template <std::size_t rows>
+// A column's four lanes loaded and stored, or with partial the used ones alone.
+template <bool partial>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load_lanes(const double* at,
+                                                                      __m256i used) {
+  if constexpr (partial)
+    return _mm256_maskload_epi64(reinterpret_cast<const long long*>(at), used);
+  else
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+template <bool partial>
+[[gnu::target("avx2"), gnu::always_inline]] inline void store_lanes(double* at, __m256i used,
+                                                                    __m256i value) {
+  if constexpr (partial)
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(at), used, value);
+  else
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
+}
+
+// With partial, the block's first used rows alone (1 to 3 of 4): the loads and stores of a
+// column skip the others, whose lanes are left out (their factors must be normal all the
+// same).
+template <std::size_t rows, bool partial = false>
 [[gnu::target("avx2")]] bool reduce_block(double* x, const double* y, std::ptrdiff_t stride,
                                           std::size_t count, const std::uint64_t* f_bits,
-                                          Flags& raised, bool& estimated) {
+                                          Flags& raised, bool& estimated, std::size_t used = rows) {
   constexpr std::size_t vectors = rows / lane_count;
   RowFactor f[rows];
   alignas(32) std::uint64_t f_low_words[rows], f_high_words[rows], f_distance_words[rows],
@@ -505,13 +527,16 @@ template <std::size_t rows>
   const __m256i low_byte = _mm256_set1_epi64x(0xFF);
   const __m256i low_ten = _mm256_set1_epi64x(0x3FF);
   const __m256i sign_bit = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
+  const __m256i lanes_used = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(used)),
+                                                _mm256_setr_epi64x(0, 1, 2, 3));
+  const unsigned used_lanes = (1u << used) - 1;
   alignas(32) std::uint64_t saved[block_columns][rows];
   std::size_t k = 0;
   for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride) {
     double* const column = x + offset;
     __m256i a[vectors];
     for (std::size_t v = 0; v < vectors; ++v) {
-      a[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + v * lane_count));
+      a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
     const Column b = column_of(host::load_word(y + offset));
@@ -535,8 +560,7 @@ template <std::size_t rows>
       for (std::size_t v = 0; v < vectors; ++v) {
         const __m256i same = _mm256_cmpeq_epi64(
             a[v], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f_bits + v * lane_count)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + v * lane_count),
-                            _mm256_andnot_si256(same, a[v]));
+        store_lanes<partial>(column + v * lane_count, lanes_used, _mm256_andnot_si256(same, a[v]));
         left |= (static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) ^ 0xFu)
                 << (v * lane_count);
       }
@@ -616,23 +640,22 @@ template <std::size_t rows>
             _mm256_and_si256(_mm256_xor_si256(a[v], flipped), sign_bit),
             _mm256_add_epi64(_mm256_slli_epi64(_mm256_sub_epi64(field, one), 52), significand));
         const __m256i kept = _mm256_and_si256(_mm256_and_si256(shallow, clear), field_normal);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + v * lane_count),
-                            _mm256_blendv_epi8(a[v], result, kept));
+        store_lanes<partial>(column + v * lane_count, lanes_used,
+                             _mm256_blendv_epi8(a[v], result, kept));
         settled |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)))
                    << (v * lane_count);
       }
       estimated = estimated || settled != 0;
       left ^= settled;
     }
-    for (; left != 0; left &= left - 1) {
+    for (left &= used_lanes; left != 0; left &= left - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(left));
       const bool kept = update(column + j, b, f[j], f_bits[j], raised, estimated);
       if (!kept) {
         for (std::size_t i = 0; i <= k; ++i)
           for (std::size_t v = 0; v < vectors; ++v)
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(x + static_cast<std::ptrdiff_t>(i) * stride +
-                                           v * lane_count),
+            store_lanes<partial>(
+                x + static_cast<std::ptrdiff_t>(i) * stride + v * lane_count, lanes_used,
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i] + v * lane_count)));
         return false;
       }
@@ -688,24 +711,26 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   std::size_t i = 0;
 #if MTXSOLVE_FP_ROW_BLOCKS
   if (count <= block_columns && blocks_available()) {
-    // Eight rows at a time, in two registers, then four.
+    // Eight rows at a time, in two registers, then four, then the one to three left in
+    // four lanes of which the others are left out (with the factor 1, a normal double).
     std::size_t stop = 0;  // what the operation returns where a row stops
-    const auto block = [&](auto rows_in_block) {
+    const auto block = [&](auto rows_in_block, auto partial_block, std::size_t used) {
       constexpr std::size_t n = decltype(rows_in_block)::value;
       std::uint64_t f_bits[n];
       bool normal = true;
       for (std::size_t j = 0; j < n; ++j) {
-        f_bits[j] = host::load_word(factors + i + j);
+        f_bits[j] = j < used ? host::load_word(factors + i + j) : one_bits;
         normal = normal && normal_double(f_bits[j]);
       }
       Flags raised = 0;
       bool estimated = false;
-      if (normal && reduce_block<n>(x + i, y, stride, count, f_bits, raised, estimated)) {
+      if (normal && reduce_block<n, decltype(partial_block)::value>(x + i, y, stride, count, f_bits,
+                                                                    raised, estimated, used)) {
         raise_flags(raised | (estimated ? inexact : 0));
         return true;
       }
       // A factor that is no normal double, or an element that stops: the rows one by one.
-      for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t j = 0; j < used; ++j) {
         const std::size_t done = reduce_row(x + i + j, y, stride, count, f_bits[j]);
         if (done < count) {
           stop = (i + j) * count + done;
@@ -714,10 +739,17 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       }
       return true;
     };
+    using whole = std::false_type;
     for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
-      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{})) return stop;
+      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{}, whole{}, 2 * lane_count))
+        return stop;
     for (; i + lane_count <= rows; i += lane_count)
-      if (!block(std::integral_constant<std::size_t, lane_count>{})) return stop;
+      if (!block(std::integral_constant<std::size_t, lane_count>{}, whole{}, lane_count))
+        return stop;
+    if (i < rows &&
+        !block(std::integral_constant<std::size_t, lane_count>{}, std::true_type{}, rows - i))
+      return stop;
+    return rows * count;
   }
 #endif
   for (; i < rows; ++i) {
