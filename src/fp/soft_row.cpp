@@ -531,6 +531,7 @@ template <std::size_t rows, bool partial = false>
                                                 _mm256_setr_epi64x(0, 1, 2, 3));
   const unsigned used_lanes = (1u << used) - 1;
   alignas(32) std::uint64_t saved[block_columns][rows];
+  unsigned any_settled = 0;  // the estimates settled an element, which is inexact
   std::size_t k = 0;
   for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride) {
     double* const column = x + offset;
@@ -539,9 +540,9 @@ template <std::size_t rows, bool partial = false>
       a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
-    const Column b = column_of(host::load_word(y + offset));
+    const std::uint64_t b_bits = host::load_word(y + offset);
     unsigned left = (1u << rows) - 1;  // the lanes for update
-    if ((b.bits << 1) == 0) {
+    if ((b_bits << 1) == 0) {
       // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
       const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
       const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
@@ -553,7 +554,7 @@ template <std::size_t rows, bool partial = false>
         left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)))
                 << (v * lane_count);
       }
-    } else if (b.bits == one_bits) {
+    } else if (b_bits == one_bits) {
       // The pivot's own column: y's element is 1 after the pivot row's division, and each
       // row's element there is its factor, so that a - 1 x f is a - a: +0, exactly.
       left = 0;
@@ -564,7 +565,7 @@ template <std::size_t rows, bool partial = false>
         left |= (static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) ^ 0xFu)
                 << (v * lane_count);
       }
-    } else if (b.normal) {
+    } else if (normal_double(b_bits)) {
       // One estimate for every lane, the window of window_update in 64 bits: the one of a
       // and the product whose leading bit is higher at bit 62, the other shifted down by
       // the distance between them and cut off at bit 0 (a's 11 lowest bits are zeros, so
@@ -577,11 +578,12 @@ template <std::size_t rows, bool partial = false>
       // composition's extended difference, and the store to double rounds both the same
       // way unless a multiple of 1024 (a tie, or a double: an exact result) is within
       // 3 x 2^lz + 1 of the bits it drops. A kept result is inexact.
-      const __m256i b_field = _mm256_set1_epi64x(b.field);
+      const std::uint64_t b_significand = (b_bits << 11) | integer_bit;
+      const __m256i b_field = _mm256_set1_epi64x(double_field(b_bits));
       const __m256i b_low =
-          _mm256_set1_epi64x(static_cast<long long>(b.significand & 0xFFFF'FFFFu));
-      const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b.significand >> 32));
-      const __m256i b_sign = _mm256_set1_epi64x(static_cast<long long>(b.bits));
+          _mm256_set1_epi64x(static_cast<long long>(b_significand & 0xFFFF'FFFFu));
+      const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b_significand >> 32));
+      const __m256i b_sign = _mm256_set1_epi64x(static_cast<long long>(b_bits));
       unsigned settled = 0;
       for (std::size_t v = 0; v < vectors; ++v) {
         const __m256i a_field = _mm256_srli_epi64(_mm256_slli_epi64(a[v], 1), 53);
@@ -645,10 +647,13 @@ template <std::size_t rows, bool partial = false>
         settled |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)))
                    << (v * lane_count);
       }
-      estimated = estimated || settled != 0;
+      any_settled |= settled;
       left ^= settled;
     }
-    for (left &= used_lanes; left != 0; left &= left - 1) {
+    left &= used_lanes;
+    if (left == 0) continue;
+    const Column b = column_of(b_bits);
+    for (; left != 0; left &= left - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(left));
       const bool kept = update(column + j, b, f[j], f_bits[j], raised, estimated);
       if (!kept) {
@@ -661,6 +666,7 @@ template <std::size_t rows, bool partial = false>
       }
     }
   }
+  estimated = estimated || any_settled != 0;
   return true;
 }
 #endif
