@@ -522,8 +522,11 @@ template <std::size_t rows, bool partial = false>
   // By the top four bits of a magnitude, 1 to 15: its leading zeros lz, and 3 x 2^lz + 1.
   const __m256i leading_zeros = _mm256_setr_epi8(0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                                  0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i margins = _mm256_setr_epi8(0, 25, 13, 13, 7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4,  //
-                                           0, 25, 13, 13, 7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4);
+  const __m256i margins = _mm256_setr_epi8(0, 12, 7, 7, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,  //
+                                           0, 12, 7, 7, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i cut_margins =
+      _mm256_setr_epi8(0, 20, 11, 11, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4,  //
+                       0, 20, 11, 11, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4);
   const __m256i low_byte = _mm256_set1_epi64x(0xFF);
   const __m256i low_ten = _mm256_set1_epi64x(0x3FF);
   const __m256i sign_bit = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
@@ -571,13 +574,14 @@ template <std::size_t rows, bool partial = false>
       // the distance between them and cut off at bit 0 (a's 11 lowest bits are zeros, so
       // only what falls below them is lost, and of the product only its high half is
       // taken). The magnitude of a - p is then off from that of the exact difference by
-      // less than 2 units, the product's rounding to extended moves it by at most 1/4 unit
-      // (its last place is at most half a unit) and the difference's by at most 1/2 (its
-      // leading bit at 63 or below). Kept where its leading bit is at 60 or above: shifted
-      // up by lz, 0 to 3, to bit 63, the estimate is within 2.75 x 2^lz units of the
-      // composition's extended difference, and the store to double rounds both the same
-      // way unless a multiple of 1024 (a tie, or a double: an exact result) is within
-      // 3 x 2^lz + 1 of the bits it drops. A kept result is inexact.
+      // less than 1 unit, or 2 where a is cut too (more than 10 binades below the product),
+      // and the product's rounding to extended moves it by at most 1/4 unit (its last place
+      // is at most half a unit). Kept where its leading bit is at 60 or above: shifted up by
+      // lz, 0 to 3, to bit 63, the estimate is within 1.25 (or 2.25) x 2^lz units of the
+      // exact a - p, whose rounding to extended moves it by 1/2 unit more (its last place
+      // is then one unit), and the store to double rounds both the same way unless a
+      // multiple of 1024 (a tie, or a double: an exact result) is within the margin of the
+      // bits it drops: that bound plus one, rounded up. A kept result is inexact.
       const std::uint64_t b_significand = (b_bits << 11) | integer_bit;
       const __m256i b_field = _mm256_set1_epi64x(double_field(b_bits));
       const __m256i b_low =
@@ -623,7 +627,11 @@ template <std::size_t rows, bool partial = false>
         const __m256i shallow = _mm256_andnot_si256(_mm256_cmpeq_epi64(top_bits, zero), a_normal);
         const __m256i lz = _mm256_and_si256(_mm256_shuffle_epi8(leading_zeros, top_bits), low_byte);
         const __m256i normalised = _mm256_sllv_epi64(magnitude, lz);
-        const __m256i margin = _mm256_and_si256(_mm256_shuffle_epi8(margins, top_bits), low_byte);
+        const __m256i margin = _mm256_and_si256(
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(margins, top_bits),
+                               _mm256_shuffle_epi8(cut_margins, top_bits),
+                               _mm256_cmpgt_epi64(_mm256_set1_epi64x(-10), distance)),
+            low_byte);
         const __m256i clear =
             _mm256_cmpgt_epi64(_mm256_and_si256(_mm256_add_epi64(normalised, margin), low_ten),
                                _mm256_sub_epi64(_mm256_add_epi64(margin, margin), one));
