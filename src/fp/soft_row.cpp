@@ -30,7 +30,12 @@
 // (another machine state), and the mixed elimination from 2.47 to 2.17 ms (best of 6
 // alternated runs of 300); 42.6 to 30.0 M instructions there, 43.3 to 29.4 M in the run.
 // The pivot's column settled in the registers takes 1.2 M instructions more off the run
-// (2.5 % of its time) and 1.3 M off the mixed elimination.
+// (2.5 % of its time) and 1.3 M off the mixed elimination. One window estimate for every
+// lane, in place of small_update's step there, then takes 300 mixed eliminations from 0.92
+// to 0.52 s (29.2 to 20.9 M instructions, 150 k to 59 k mispredicted branches, one of them)
+// but 300 of the plain system from 0.24 to 0.34 s, the redirected run with the software
+// engine unchanged (5.71 and 5.74 ms); the lookups by the top bits, the rows left in masked
+// lanes and the margins from the error bounds take the mixed ones to 0.41 s.
 #include <bit>
 #include <type_traits>
 
@@ -452,16 +457,16 @@ inline Column column_of(std::uint64_t b_bits) {
 #if MTXSOLVE_FP_ROW_BLOCKS
 // Rows side by side, four or eight, a column of them in the 64-bit lanes of one or two AVX2
 // registers: the rows of a column-major matrix are next to each other, so that each column
-// is a load and a store per register, and its element of y is taken apart once. Each lane runs
-// small_update's step (the high half of the product made of four 32 x 32-bit products), and a
-// column whose lanes all keep their step is stored whole; y's zeros leave the lanes alone but for a
-// -0, an infinity or a NaN. Every other element takes the one-row path (update, or other_update
-// where its lane's step was tried), in its lane's order within the column: the block gives
-// the rows' bits and flags as the rows one by one would, no element of a row depending on
-// another row. Only for an element that stops would the
-// order of the rows tell (the first row's stop first): the block then puts back every column
-// it changed, from the copy it keeps as it goes, and leaves the rows to the one-by-one path.
-// The factors are normal doubles.
+// is a load and a store per register, and its element of y is taken apart once. Each lane
+// runs one estimate in a 64-bit window (the product's high half made of four 32 x 32-bit
+// products), and the lanes it settles are stored with the column; y's zeros leave the lanes
+// alone but for a -0, an infinity or a NaN, and the pivot's own column is +0. Every other
+// element takes the one-row path (update), in its lane's order within the column: the block
+// gives the rows' bits and flags as the rows one by one would, no element of a row depending
+// on another row. Only for an element that stops would the order of the rows tell (the first
+// row's stop first): the block then puts back every column it changed, from the copy it
+// keeps as it goes, and leaves the rows to the one-by-one path. The factors are normal
+// doubles.
 constexpr std::size_t lane_count = 4;                       // the rows of one register
 constexpr std::uint64_t one_bits = 0x3FF0'0000'0000'0000u;  // 1.0
 constexpr std::size_t block_columns = 128;                  // the copy's size
