@@ -758,12 +758,12 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       }
       return true;
     };
-    using whole = std::false_type;
+    using Whole = std::false_type;
     for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
-      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{}, whole{}, 2 * lane_count))
+      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{}, Whole{}, 2 * lane_count))
         return stop;
     for (; i + lane_count <= rows; i += lane_count)
-      if (!block(std::integral_constant<std::size_t, lane_count>{}, whole{}, lane_count))
+      if (!block(std::integral_constant<std::size_t, lane_count>{}, Whole{}, lane_count))
         return stop;
     if (i < rows &&
         !block(std::integral_constant<std::size_t, lane_count>{}, std::true_type{}, rows - i))
