@@ -54,6 +54,20 @@ extern const Operations software_operations;
 extern const Operations coprocessor_operations;
 #endif
 
+// reduce_rows through an engine's reduce_row, the rows one after the other from row first on
+// (those before it finished): each factor read as its row begins, and what reduce_rows
+// returns for all rows.
+template <typename ReduceRow>
+std::size_t rows_in_turn(ReduceRow reduce_row, double* x, std::size_t first, std::size_t rows,
+                         const double* y, std::ptrdiff_t stride, std::size_t count,
+                         const double* factors) {
+  for (std::size_t i = first; i < rows; ++i) {
+    const std::size_t done = reduce_row(x + i, y, stride, count, host::load_word(factors + i));
+    if (done < count) return i * count + done;
+  }
+  return rows * count;
+}
+
 // Adds to the sticky flags of the process. Both engines raise every flag through here.
 void raise_flags(Flags raised);
 // The process-wide flags, which are cleared (the unit's own flags are left alone): with

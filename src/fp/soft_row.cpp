@@ -748,15 +748,10 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
         raise_flags(raised | (estimated ? inexact : 0));
         return true;
       }
-      // A factor that is no normal double, or an element that stops: the rows one by one.
-      for (std::size_t j = 0; j < used; ++j) {
-        const std::size_t done = reduce_row(x + i + j, y, stride, count, f_bits[j]);
-        if (done < count) {
-          stop = (i + j) * count + done;
-          return false;
-        }
-      }
-      return true;
+      // A factor that is no normal double, or an element that stops: the rows one by one (a
+      // block that stopped has put its rows back, their factors with them).
+      stop = rows_in_turn(reduce_row, x, i, i + used, y, stride, count, factors);
+      return stop == (i + used) * count;
     };
     using Whole = std::false_type;
     for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
@@ -771,11 +766,7 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
     return rows * count;
   }
 #endif
-  for (; i < rows; ++i) {
-    const std::size_t done = reduce_row(x + i, y, stride, count, host::load_word(factors + i));
-    if (done < count) return i * count + done;
-  }
-  return rows * count;
+  return rows_in_turn(reduce_row, x, i, rows, y, stride, count, factors);
 }
 
 }  // namespace fp::detail::soft

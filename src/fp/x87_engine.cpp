@@ -222,11 +222,7 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
 // One row after the other: the unit gains nothing from sharing y.
 std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
                         std::size_t count, const double* factors) {
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::size_t done = reduce_row(x + i, y, stride, count, host::load_word(factors + i));
-    if (done < count) return i * count + done;
-  }
-  return rows * count;
+  return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
 }
 
 }  // namespace
