@@ -5,15 +5,19 @@
 namespace host {
 
 namespace {
-constexpr int page_cells = 80 * 50;  // the largest page: 80 columns, up to 50 rows
+constexpr std::size_t largest_page = 80 * 50;  // 80 columns, up to 50 rows
 }
 
-Video::Video(Presenter& presenter)
-    : presenter_(presenter), cells_(static_cast<std::size_t>(page_count) * page_cells) {}
+Video::Video(Presenter& presenter) : presenter_(presenter) {}
 
-std::size_t Video::offset(std::uint8_t page, int row, int column) const {
-  return static_cast<std::size_t>(page % page_count) * page_cells +
-         static_cast<std::size_t>(row * columns_ + column);
+Cell* Video::page_cells(std::uint8_t page) {
+  std::vector<Cell>& cells = pages_[page % page_count];
+  if (cells.empty()) cells.assign(largest_page, Cell{});
+  return cells.data();
+}
+
+std::size_t Video::offset(int row, int column) const {
+  return static_cast<std::size_t>(row * columns_ + column);
 }
 
 void Video::set_mode(std::uint8_t bios_mode) {
@@ -21,7 +25,7 @@ void Video::set_mode(std::uint8_t bios_mode) {
   columns_ = (bios_mode == 0 || bios_mode == 1) ? 40 : 80;
   rows_ = 25;
   visible_page_ = 0;
-  std::fill(cells_.begin(), cells_.end(), Cell{});
+  for (std::vector<Cell>& cells : pages_) cells.clear();
   cursors_.fill(CursorPosition{});
   last_written_row_ = 0;
 }
@@ -29,12 +33,13 @@ void Video::set_mode(std::uint8_t bios_mode) {
 void Video::select_page(std::uint8_t page) { visible_page_ = page % page_count; }
 
 Cell Video::cell(std::uint8_t page, int row, int column) const {
-  return cells_[offset(page, row, column)];
+  const std::vector<Cell>& cells = pages_[page % page_count];
+  return cells.empty() ? Cell{} : cells[offset(row, column)];
 }
 
 void Video::set_cell(std::uint8_t page, int row, int column, Cell cell) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
-  cells_[offset(page, row, column)] = cell;
+  page_cells(page)[offset(row, column)] = cell;
   if (page == visible_page_) last_written_row_ = row;
 }
 
@@ -42,8 +47,8 @@ void Video::write_cells(std::uint8_t page, int row, int column, const std::uint8
                         int count, std::uint8_t attribute) {
   if (row < 0 || row >= rows_ || column < 0) return;
   const int end = std::min(columns_, column + count);
-  for (int c = column; c < end; ++c)
-    cells_[offset(page, row, c)] = Cell{codes[c - column], attribute};
+  Cell* cells = page_cells(page) + offset(row, 0);
+  for (int c = column; c < end; ++c) cells[c] = Cell{codes[c - column], attribute};
   if (page == visible_page_ && end > column) last_written_row_ = row;
 }
 
@@ -53,17 +58,15 @@ void Video::scroll_up(std::uint8_t page, int top, int bottom, int lines, std::ui
   if (top > bottom) return;
   if (page == visible_page_) last_written_row_ = bottom;
   const Cell blank{' ', attribute};
+  Cell* cells = page_cells(page);
   if (lines <= 0 || lines > bottom - top) {
-    for (int r = top; r <= bottom; ++r)
-      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_,
-                  blank);
+    for (int r = top; r <= bottom; ++r) std::fill_n(cells + offset(r, 0), columns_, blank);
     return;
   }
   for (int r = top; r + lines <= bottom; ++r)
-    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r + lines, 0)), columns_,
-                cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)));
+    std::copy_n(cells + offset(r + lines, 0), columns_, cells + offset(r, 0));
   for (int r = bottom - lines + 1; r <= bottom; ++r)
-    std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(offset(page, r, 0)), columns_, blank);
+    std::fill_n(cells + offset(r, 0), columns_, blank);
 }
 
 CursorPosition Video::cursor_position(std::uint8_t page) const {
@@ -106,7 +109,7 @@ void Video::teletype(std::uint8_t code) {
     at.column = 0;
     line_feed();
   }
-  Cell& target = cells_[offset(visible_page_, at.row, at.column)];
+  Cell& target = page_cells(visible_page_)[offset(at.row, at.column)];
   target.character = code;
   last_written_row_ = at.row;
   if (++at.column >= columns_) {

@@ -123,14 +123,18 @@ class Video {
   void present() { presenter_.present(*this); }
 
  private:
-  std::size_t offset(std::uint8_t page, int row, int column) const;
+  // A page's cells, made blank in 07h the first time a service writes there.
+  Cell* page_cells(std::uint8_t page);
+  std::size_t offset(int row, int column) const;
 
   Presenter& presenter_;
   std::uint8_t bios_mode_ = 3;
   int columns_ = 80;
   int rows_ = 25;
   std::uint8_t visible_page_ = 0;
-  std::vector<Cell> cells_;
+  // Each page's cells; a page that no service has written since the mode was set is empty
+  // and reads as blanks in 07h, so that a run takes up the memory of the pages it uses only.
+  std::array<std::vector<Cell>, page_count> pages_;
   std::array<CursorPosition, page_count> cursors_{};
   CursorShape cursor_shape_{};
   std::uint8_t border_ = 0;
