@@ -219,10 +219,71 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   });
 }
 
-// One row after the other: the unit gains nothing from sharing y.
+// Rows side by side go in groups of eight, four, two and one, a column at a time: y's element
+// is loaded once for the group, each element takes the same instructions as in reduce_row
+// (the product with the factor, read as a double, and the difference on the unit, the store
+// to double), and the row elements of a column lie next to each other in memory. The status
+// is read once per group, after the stores, the group's old values kept aside as words. The
+// factors are read as the group begins, as reduce_row reads its factor (the matrix holds them
+// in the pivot's column, which the group changes). A group whose read shows a stop flag is
+// put back, the flags as they stood before it, and from its first row on the rows go one
+// after the other through reduce_row, which stops where the first of them stops. Each
+// element's value and flags are thus those of reduce_row, and the flags of a group that
+// finishes are the union of its rows' flags, as the rows in turn would raise them.
+// An elimination of N = 89 (bench/elimination_bench.cpp) takes 0.47 ms against 0.53 ms with
+// the rows one after the other through reduce_row, where the plain long double loops take
+// 0.44 ms (medians of alternated runs of the two builds).
+template <std::size_t rows>
+Flags reduce_group(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
+                   const double* factors) {
+  double f[rows];
+  std::memcpy(f, factors, sizeof f);
+  std::uint64_t saved[block][rows];
+  double* column = x;
+  for (std::size_t j = 0; j < count; ++j, column += stride) {
+    std::memcpy(saved[j], column, sizeof saved[j]);
+    const X87 b = y[static_cast<std::ptrdiff_t>(j) * stride];
+    for (std::size_t r = 0; r < rows; ++r)
+      column[r] = static_cast<double>(column[r] - b * static_cast<X87>(f[r]));
+  }
+  const Flags after = host::x87_status() & all_flags;  // after the stores, being a barrier
+  if ((after & stop_flags) != 0) {
+    column = x;
+    for (std::size_t j = 0; j < count; ++j, column += stride)
+      std::memcpy(column, saved[j], sizeof saved[j]);
+  }
+  return after;
+}
+
 std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
                         std::size_t count, const double* factors) {
-  return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
+  if (count == 0 || count > block)
+    return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
+  for (std::size_t i = 0; i < rows; ++i)
+    if (signalling(host::load_word(factors + i)))
+      return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
+  double unused = 0;
+  start_row(unused);
+  Flags status = 0;  // the flags of the groups stored so far
+  for (std::size_t first = 0; first < rows;) {
+    const std::size_t left = rows - first;
+    const std::size_t n = left >= 8 ? 8 : left >= 4 ? 4 : left >= 2 ? 2 : 1;
+    Flags (*const group)(double*, const double*, std::ptrdiff_t, std::size_t, const double*) =
+        n == 8   ? reduce_group<8>
+        : n == 4 ? reduce_group<4>
+        : n == 2 ? reduce_group<2>
+                 : reduce_group<1>;
+    const Flags after = group(x + first, y, stride, count, factors + first);
+    if ((after & stop_flags) != 0) {
+      host::clear_x87_flags();
+      raise_flags(status);
+      return rows_in_turn(reduce_row, x, first, rows, y, stride, count, factors);
+    }
+    status = after;
+    first += n;
+  }
+  raise_flags(status);
+  return rows * count;
 }
 
 }  // namespace
