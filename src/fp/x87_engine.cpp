@@ -125,13 +125,19 @@ std::int16_t to_int16(Extended value) {
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 constexpr std::size_t block = 128;
 
-// Readies the unit for a row; operand (the divisor or the factor) is loaded only after this.
-void start_row(double& operand) {
+// Readies the unit for rows: a stop flag that it holds from before goes to the process-wide
+// value and is cleared, so that a stop flag read during the rows is their own.
+void start_rows() {
   const Flags held = host::x87_status() & all_flags;
   if ((held & stop_flags) != 0) {
     raise_flags(held);
     host::clear_x87_flags();
   }
+}
+
+// Readies the unit for a row; operand (the divisor or the factor) is loaded only after this.
+void start_row(double& operand) {
+  start_rows();
   host::opaque(operand);
 }
 
@@ -262,8 +268,7 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   for (std::size_t i = 0; i < rows; ++i)
     if (signalling(host::load_word(factors + i)))
       return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
-  double unused = 0;
-  start_row(unused);
+  start_rows();
   Flags status = 0;  // the flags of the groups stored so far
   for (std::size_t first = 0; first < rows;) {
     const std::size_t left = rows - first;
