@@ -74,7 +74,9 @@ TerminalRenderer::TerminalRenderer(ByteSink& sink, RenderOptions options, Termin
       size_(size),
       frame_capacity_(static_cast<std::size_t>(max_rows) * max_columns * max_cell_bytes +
                       frame_overhead) {
-  frame_ = std::make_unique<char[]>(frame_capacity_);
+  // Left unfilled: a frame writes what it sends, so only the pages that frames reach are
+  // taken up (an 80x25 screen uses a few KB of the worst case).
+  frame_ = std::make_unique_for_overwrite<char[]>(frame_capacity_);
 }
 
 void TerminalRenderer::resize(TerminalSize size) {
