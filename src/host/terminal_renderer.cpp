@@ -76,7 +76,7 @@ TerminalRenderer::TerminalRenderer(ByteSink& sink, RenderOptions options, Termin
                       frame_overhead) {
   // Left unfilled: a frame writes what it sends, so only the pages that frames reach are
   // taken up (an 80x25 screen uses a few KB of the worst case).
-  frame_ = std::make_unique_for_overwrite<char[]>(frame_capacity_);
+  frame_.reset(new char[frame_capacity_]);
 }
 
 void TerminalRenderer::resize(TerminalSize size) {
