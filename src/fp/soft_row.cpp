@@ -538,6 +538,45 @@ struct LaneColumn {
   __m256i field, bits;
 };
 
+// A constant hidden from the compiler behind an empty asm: made once for a block, it stays
+// where the compiler keeps it (a register, or the stack as an operand in place) instead of
+// being made anew in the loop, an instruction at each use.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i made_once(__m256i value) {
+  __asm__("" : "+x"(value));
+  return value;
+}
+
+// The constants of window_lanes.
+struct WindowConstants {
+  __m256i zero, one, sign_bit;
+  // The margins, a byte each, by lz + 1 (0, 3, 4, 7, 12, 22, 42, 82) and by lz + 9 where a is
+  // cut (0, 4, 6, 11, 20, 38, 74, 146): for lz 0 to 6, 1.25 x 2^lz + 1.5 (2.25 x 2^lz + 1.5)
+  // rounded up. Entry 0 is what the lanes' upper bytes look up.
+  __m256i margins;
+  __m256i normal_offset, normal_top;      // a's magnitude doubled moved, and its normal top
+  __m256i lz_exponent, index_exponent;    // lz and lz + 1 by the exponent, less it
+  __m256i deepest, cut_below, field_top;  // lz 6, distance -10 and field 2044 (less one)
+  __m256i dropped;                        // the ten bits below a double's half unit
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WindowConstants window_constants() {
+  constexpr long long margins_uncut = 0x522A'160C'0704'0300;
+  constexpr long long margins_cut = static_cast<long long>(0x924A'2614'0B06'0400u);
+  return WindowConstants{
+      made_once(_mm256_setzero_si256()),
+      made_once(every_lane(1)),
+      made_once(every_lane(~double_magnitude)),
+      made_once(_mm256_setr_epi64x(margins_uncut, margins_cut, margins_uncut, margins_cut)),
+      made_once(every_lane(0x7FE0'0000'0000'0000)),
+      made_once(every_lane(0x7FBF'FFFF'FFFF'FFFF)),
+      made_once(every_lane(150)),
+      made_once(every_lane(151)),
+      made_once(every_lane(6)),
+      made_once(every_lane(static_cast<std::uint64_t>(-10))),
+      made_once(every_lane(2044)),
+      made_once(every_lane(0x3FF))};
+}
+
 // The window's estimate of a - b x f in four lanes, a normal double b and normal factors
 // (reduce_block tells how it is bounded). Returns the results; leave has the sign bit set in
 // the lanes that the estimate cannot settle: a not normal, a cancellation of more than six
@@ -545,24 +584,14 @@ struct LaneColumn {
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i window_lanes(__m256i a,
                                                                         const LaneColumn& b,
                                                                         const LaneFactors& f,
+                                                                        const WindowConstants& c,
                                                                         __m256i& leave) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi64x(1);
-  const __m256i sign_bit = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
-  // The margins, a byte each, by lz + 1 (0, 3, 4, 7, 12, 22, 42, 82) and by lz + 9 where a
-  // is cut (0, 4, 6, 11, 20, 38, 74, 146): for lz 0 to 6, 1.25 x 2^lz + 1.5 (2.25 x 2^lz +
-  // 1.5) rounded up. Entry 0 is what the lanes' upper bytes look up.
-  constexpr long long margins_uncut = 0x522A'160C'0704'0300;
-  constexpr long long margins_cut = static_cast<long long>(0x924A'2614'0B06'0400u);
-  const __m256i margins =
-      _mm256_setr_epi64x(margins_uncut, margins_cut, margins_uncut, margins_cut);
   // a's magnitude doubled, and a not a normal double: that outside 2^53 .. 2^64 - 2^53
   // (exclusive), with 2^53 moved to the bottom of the signed range.
   const __m256i a_doubled = _mm256_slli_epi64(a, 1);
   const __m256i a_field = _mm256_srli_epi64(a_doubled, 53);
   const __m256i a_abnormal =
-      _mm256_cmpgt_epi64(_mm256_add_epi64(a_doubled, _mm256_set1_epi64x(0x7FE0'0000'0000'0000)),
-                         _mm256_set1_epi64x(0x7FBF'FFFF'FFFF'FFFF));
+      _mm256_cmpgt_epi64(_mm256_add_epi64(a_doubled, c.normal_offset), c.normal_top);
   // How far a's leading bit is above the high half's bit 63: a's field less b's, plus the
   // factor's distance (within 32 bits, sign-extended).
   const __m256i distance = _mm256_add_epi64(a_field, _mm256_sub_epi64(f.distance, b.field));
@@ -583,10 +612,10 @@ struct LaneColumn {
   // less the distance where that is negative (min_epi32 takes the minimum of a sign-extended
   // 32-bit value and 0 in both halves of the lane), the high half by 1 plus the distance
   // where it is positive.
-  const __m256i below = _mm256_min_epi32(distance, zero);  // the distance where the product leads
-  const __m256i a_shift = _mm256_sub_epi64(one, below);
+  const __m256i below = _mm256_min_epi32(distance, c.zero);  // the distance where the product leads
+  const __m256i a_shift = _mm256_sub_epi64(c.one, below);
   const __m256i a_placed =
-      _mm256_srlv_epi64(_mm256_or_si256(_mm256_slli_epi64(a, 11), sign_bit), a_shift);
+      _mm256_srlv_epi64(_mm256_or_si256(_mm256_slli_epi64(a, 11), c.sign_bit), a_shift);
   const __m256i product_placed = _mm256_srlv_epi64(high, _mm256_add_epi64(distance, a_shift));
   // a - p: the magnitudes added where the signs differ, else subtracted, the difference's sign
   // flipped where the product's is the larger (same_sign's sign bit: a and the product alike).
@@ -601,28 +630,30 @@ struct LaneColumn {
   // left to the one-row path.
   const __m256i exponent = _mm256_srli_epi64(
       _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srli_epi64(magnitude, 40))), 23);
-  const __m256i lz = _mm256_sub_epi64(_mm256_set1_epi64x(150), exponent);
-  const __m256i deep = _mm256_cmpgt_epi64(lz, _mm256_set1_epi64x(6));
+  const __m256i lz = _mm256_sub_epi64(c.lz_exponent, exponent);
+  const __m256i deep = _mm256_cmpgt_epi64(lz, c.deepest);
   const __m256i normalised = _mm256_sllv_epi64(magnitude, lz);
   // The margin, looked up by lz + 1 (151 less the exponent) plus 8 where a is cut; near has
   // the sign bit set where a multiple of 1024 is within the margin of the dropped bits.
-  const __m256i cut = _mm256_cmpgt_epi64(_mm256_set1_epi64x(-10), distance);
+  const __m256i cut = _mm256_cmpgt_epi64(c.cut_below, distance);
   const __m256i margin = _mm256_shuffle_epi8(
-      margins, _mm256_sub_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(151), exponent),
-                                _mm256_slli_epi64(cut, 3)));
-  const __m256i near = _mm256_sub_epi64(
-      _mm256_and_si256(_mm256_add_epi64(normalised, margin), _mm256_set1_epi64x(0x3FF)),
-      _mm256_add_epi64(margin, margin));
-  // The field of the leading one's binade less one, lz and the bit 62 taken off; beyond has
-  // the sign bit set where the result's field is outside 1 .. 2045.
+      c.margins,
+      _mm256_sub_epi64(_mm256_sub_epi64(c.index_exponent, exponent), _mm256_slli_epi64(cut, 3)));
+  const __m256i near =
+      _mm256_sub_epi64(_mm256_and_si256(_mm256_add_epi64(normalised, margin), c.dropped),
+                       _mm256_add_epi64(margin, margin));
+  // The result's exponent field less one (the rounded significand's integer bit adds it):
+  // the window's bit 62 is at a's field less the distance where the product leads, the
+  // magnitude's bit 63 one above, the result's leading bit lz below that. beyond has the
+  // sign bit set where the field is outside 1 .. 2045.
   const __m256i field_less_one = _mm256_sub_epi64(_mm256_sub_epi64(a_field, below), lz);
   const __m256i beyond =
-      _mm256_or_si256(field_less_one, _mm256_sub_epi64(_mm256_set1_epi64x(2044), field_less_one));
+      _mm256_or_si256(field_less_one, _mm256_sub_epi64(c.field_top, field_less_one));
   // Rounded to nearest (no tie is near), the carry going into the exponent field.
   const __m256i significand =
-      _mm256_srli_epi64(_mm256_add_epi64(_mm256_srli_epi64(normalised, 10), one), 1);
+      _mm256_srli_epi64(_mm256_add_epi64(_mm256_srli_epi64(normalised, 10), c.one), 1);
   const __m256i sign =
-      _mm256_and_si256(_mm256_xor_si256(a, _mm256_and_si256(same_sign, difference)), sign_bit);
+      _mm256_and_si256(_mm256_xor_si256(a, _mm256_and_si256(same_sign, difference)), c.sign_bit);
   leave = _mm256_or_si256(_mm256_or_si256(a_abnormal, deep), _mm256_or_si256(near, beyond));
   return _mm256_or_si256(sign,
                          _mm256_add_epi64(_mm256_slli_epi64(field_less_one, 52), significand));
@@ -654,6 +685,7 @@ template <std::size_t rows, bool partial = false>
                                   lane_words(f_words[3] + lane),
                                   lane_words(f_words[4] + lane)};
   }
+  const WindowConstants constants = window_constants();
   const __m256i lanes_used = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(used)),
                                                 _mm256_setr_epi64x(0, 1, 2, 3));
   const unsigned used_lanes = (1u << used) - 1;
@@ -719,7 +751,7 @@ template <std::size_t rows, bool partial = false>
 #pragma GCC unroll 2
       for (std::size_t v = 0; v < vectors; ++v) {
         __m256i leave;
-        const __m256i result = window_lanes(a[v], b_lanes, lane_factors[v], leave);
+        const __m256i result = window_lanes(a[v], b_lanes, lane_factors[v], constants, leave);
         store_lanes<partial>(column + v * lane_count, lanes_used,
                              select_by_sign(result, a[v], leave));
         left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(leave)))
