@@ -549,8 +549,8 @@ struct LaneColumn {
 // The constants of window_lanes.
 struct WindowConstants {
   __m256i zero, one, sign_bit;
-  // The margins, a byte each, by lz + 1 (0, 3, 4, 7, 12, 22, 42, 82) and by lz + 9 where a is
-  // cut (0, 4, 6, 11, 20, 38, 74, 146): for lz 0 to 6, 1.25 x 2^lz + 1.5 (2.25 x 2^lz + 1.5)
+  // The margins, a byte each, by lz + 1 (0, 2, 3, 6, 11, 21, 41, 81) and by lz + 9 where a is
+  // cut (0, 3, 5, 10, 19, 37, 73, 145): for lz 0 to 6, 1.25 x 2^lz + 0.5 (2.25 x 2^lz + 0.5)
   // rounded up. Entry 0 is what the lanes' upper bytes look up.
   __m256i margins;
   __m256i normal_offset, normal_top;      // a's magnitude doubled moved, and its normal top
@@ -560,8 +560,8 @@ struct WindowConstants {
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline WindowConstants window_constants() {
-  constexpr long long margins_uncut = 0x522A'160C'0704'0300;
-  constexpr long long margins_cut = static_cast<long long>(0x924A'2614'0B06'0400u);
+  constexpr long long margins_uncut = 0x5129'150B'0603'0200;
+  constexpr long long margins_cut = static_cast<long long>(0x9149'2513'0A05'0300u);
   return WindowConstants{
       made_once(_mm256_setzero_si256()),
       made_once(every_lane(1)),
@@ -734,14 +734,16 @@ template <std::size_t rows, bool partial = false>
       // and the product's rounding to extended moves it by at most 1/4 unit (its last place
       // is at most half a unit). Kept where its leading bit is at 57 or above (deeper
       // cancellations take the one-row path, whose steps there are exact): shifted up by
-      // lz, 0 to 6, to bit 63, the estimate is within 1.25 (or 2.25) x 2^lz units of the
-      // exact a - p, whose rounding to extended moves it by 1/2 unit more (its last place
-      // is then one unit, or half of one where its leading bit is one lower: were it one
-      // higher, the estimate would be within the bound below 2^64, its dropped bits within
-      // the margin below a multiple of 1024), and the store to double rounds both the same
-      // way unless a multiple of 1024 (a tie, or a double: an exact result) is within the
-      // margin of the bits it drops: that bound plus one, rounded up. A kept result is
-      // inexact. (window_lanes)
+      // lz, 0 to 6, to bit 63, the estimate is less than 1.25 (or 2.25) x 2^lz units from
+      // the exact a - p, whose rounding to extended, to a whole unit where its leading bit
+      // is the estimate's, moves it by 1/2 unit more: the estimate and the composition's
+      // extended difference are whole numbers less than the bound, 1.25 (2.25) x 2^lz +
+      // 1/2, apart, and the store to double rounds them the same way unless a multiple of
+      // 1024 (a tie, or a double: an exact result) is within the bound rounded up, the
+      // margin, of the estimate's dropped bits. Where the exact a - p has its leading bit
+      // one above or below the estimate's, the estimate is less than the bound from 2^64 or
+      // 2^63, multiples of 1024, and is not kept. A kept result is inexact.
+      // (window_lanes)
       const std::uint64_t b_high = significand_high(b_bits);
       const LaneColumn b_lanes{
           {every_lane(significand_low(b_bits)), every_lane(b_high), every_lane(b_high << 11)},
