@@ -35,7 +35,15 @@
 // to 0.52 s (29.2 to 20.9 M instructions, 150 k to 59 k mispredicted branches, one of them)
 // but 300 of the plain system from 0.24 to 0.34 s, the redirected run with the software
 // engine unchanged (5.71 and 5.74 ms); the lookups by the top bits, the rows left in masked
-// lanes and the margins from the error bounds take the mixed ones to 0.41 s.
+// lanes and the margins from the error bounds take the mixed ones to 0.41 s. The window in
+// fewer steps (window_lanes: the product's high half from 21 and 32-bit parts, the shifts by
+// 32-bit minima, selections by sign bits, lz by a conversion to single precision) with its
+// constants made once, cancellations of up to six bits kept in the lanes and the margins at
+// the error bounds then take the mixed elimination (bench/elimination_bench.cpp) from 19.2
+// to 14.2 M instructions and, with the quotient in one hardware division and without
+// branches (soft_wide.h, soft_steps.h), from 36 k to 16 k mispredicted branches (cachegrind)
+// and from 1.50 to 0.94 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from
+// 1.21 to 0.90 ms (medians of 12 alternated runs).
 #include <bit>
 #include <type_traits>
 
