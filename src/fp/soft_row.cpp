@@ -554,9 +554,9 @@ struct LaneColumn {
   return value;
 }
 
-// The constants of window_lanes.
-struct WindowConstants {
-  __m256i zero, one, sign_bit;
+// The constants of a block's columns, window_lanes' among them.
+struct BlockConstants {
+  __m256i zero, one, sign_bit, exponent_field;
   // The margins, a byte each, by lz + 1 (0, 2, 3, 6, 11, 21, 41, 81) and by lz + 9 where a is
   // cut (0, 3, 5, 10, 19, 37, 73, 145): for lz 0 to 6, 1.25 x 2^lz + 0.5 (2.25 x 2^lz + 0.5)
   // rounded up. Entry 0 is what the lanes' upper bytes look up.
@@ -567,13 +567,14 @@ struct WindowConstants {
   __m256i dropped;                        // the ten bits below a double's half unit
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline WindowConstants window_constants() {
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockConstants block_constants() {
   constexpr long long margins_uncut = 0x5129'150B'0603'0200;
   constexpr long long margins_cut = static_cast<long long>(0x9149'2513'0A05'0300u);
-  return WindowConstants{
+  return BlockConstants{
       made_once(_mm256_setzero_si256()),
       made_once(every_lane(1)),
       made_once(every_lane(~double_magnitude)),
+      made_once(every_lane(double_exponent_field)),
       made_once(_mm256_setr_epi64x(margins_uncut, margins_cut, margins_uncut, margins_cut)),
       made_once(every_lane(0x7FE0'0000'0000'0000)),
       made_once(every_lane(0x7FBF'FFFF'FFFF'FFFF)),
@@ -589,11 +590,8 @@ struct WindowConstants {
 // (reduce_block tells how it is bounded). Returns the results; leave has the sign bit set in
 // the lanes that the estimate cannot settle: a not normal, a cancellation of more than six
 // bits, a result near a rounding point of the store, or beyond the normal doubles.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i window_lanes(__m256i a,
-                                                                        const LaneColumn& b,
-                                                                        const LaneFactors& f,
-                                                                        const WindowConstants& c,
-                                                                        __m256i& leave) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i window_lanes(
+    __m256i a, const LaneColumn& b, const LaneFactors& f, const BlockConstants& c, __m256i& leave) {
   // a's magnitude doubled, and a not a normal double: that outside 2^53 .. 2^64 - 2^53
   // (exclusive), with 2^53 moved to the bottom of the signed range.
   const __m256i a_doubled = _mm256_slli_epi64(a, 1);
@@ -693,7 +691,7 @@ template <std::size_t rows, bool partial = false>
                                   lane_words(f_words[3] + lane),
                                   lane_words(f_words[4] + lane)};
   }
-  const WindowConstants constants = window_constants();
+  const BlockConstants constants = block_constants();
   const __m256i lanes_used = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(used)),
                                                 _mm256_setr_epi64x(0, 1, 2, 3));
   const unsigned used_lanes = (1u << used) - 1;
@@ -710,17 +708,21 @@ template <std::size_t rows, bool partial = false>
     const std::uint64_t b_bits = host::load_word(y + offset);
     unsigned left = (1u << rows) - 1;  // the lanes for update
     if ((b_bits << 1) == 0) {
-      // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
-      const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
-      const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
+      // a - (+-0) leaves a, but for a -0 (the bits of the sign alone), an infinity or a NaN;
+      // the lanes are told apart only where a register has one.
+      __m256i odd[vectors];
+      for (std::size_t v = 0; v < vectors; ++v)
+        odd[v] =
+            _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], constants.exponent_field),
+                                               constants.exponent_field),
+                            _mm256_cmpeq_epi64(a[v], constants.sign_bit));
+      __m256i any_odd = odd[0];
+      for (std::size_t v = 1; v < vectors; ++v) any_odd = _mm256_or_si256(any_odd, odd[v]);
       left = 0;
-      for (std::size_t v = 0; v < vectors; ++v) {
-        const __m256i odd =
-            _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], exponent), exponent),
-                            _mm256_cmpeq_epi64(a[v], negative_zero));
-        left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)))
-                << (v * lane_count);
-      }
+      if (_mm256_testz_si256(any_odd, any_odd) == 0)
+        for (std::size_t v = 0; v < vectors; ++v)
+          left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd[v])))
+                  << (v * lane_count);
     } else if (b_bits == one_bits) {
       // The pivot's own column: y's element is 1 after the pivot row's division, and each
       // row's element there is its factor, so that a - 1 x f is a - a: +0, exactly.
