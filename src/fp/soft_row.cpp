@@ -665,11 +665,24 @@ struct BlockConstants {
                          _mm256_add_epi64(_mm256_slli_epi64(field_less_one, 52), significand));
 }
 
+// An element of y taken apart once for all the blocks of reduce_rows: its parts for the
+// one-row path, and the words of LaneColumn (for a normal double).
+struct PivotElement {
+  Column parts;
+  std::uint64_t field, low, high, high_shifted;
+};
+
+inline PivotElement pivot_element(std::uint64_t b_bits) {
+  const std::uint64_t high = significand_high(b_bits);
+  return PivotElement{column_of(b_bits), static_cast<std::uint64_t>(double_field(b_bits)),
+                      significand_low(b_bits), high, high << 11};
+}
+
 // With partial, the block's first used rows alone (1 to 3 of 4): the loads and stores of a
 // column skip the others, whose lanes are left out (their factors must be normal all the
 // same).
 template <std::size_t rows, bool partial = false>
-[[gnu::target("avx2")]] bool reduce_block(double* x, const double* y, std::ptrdiff_t stride,
+[[gnu::target("avx2")]] bool reduce_block(double* x, const PivotElement* y, std::ptrdiff_t stride,
                                           std::size_t count, const std::uint64_t* f_bits,
                                           Flags& raised, bool& estimated, std::size_t used = rows) {
   constexpr std::size_t vectors = rows / lane_count;
@@ -705,7 +718,7 @@ template <std::size_t rows, bool partial = false>
       a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
-    const std::uint64_t b_bits = host::load_word(y + offset);
+    const std::uint64_t b_bits = y[k].parts.bits;
     unsigned left = (1u << rows) - 1;  // the lanes for update
     if ((b_bits << 1) == 0) {
       // a - (+-0) leaves a, but for a -0 (the bits of the sign alone), an infinity or a NaN;
@@ -754,10 +767,9 @@ template <std::size_t rows, bool partial = false>
       // one above or below the estimate's, the estimate is less than the bound from 2^64 or
       // 2^63, multiples of 1024, and is not kept. A kept result is inexact.
       // (window_lanes)
-      const std::uint64_t b_high = significand_high(b_bits);
       const LaneColumn b_lanes{
-          {every_lane(significand_low(b_bits)), every_lane(b_high), every_lane(b_high << 11)},
-          every_lane(static_cast<std::uint64_t>(double_field(b_bits))),
+          {every_lane(y[k].low), every_lane(y[k].high), every_lane(y[k].high_shifted)},
+          every_lane(y[k].field),
           every_lane(b_bits)};
       left = 0;
 #pragma GCC unroll 2
@@ -773,7 +785,7 @@ template <std::size_t rows, bool partial = false>
     }
     left &= used_lanes;
     if (left == 0) continue;
-    const Column b = column_of(b_bits);
+    const Column& b = y[k].parts;
     for (; left != 0; left &= left - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(left));
       const bool kept = update(column + j, b, f[j], f_bits[j], raised, estimated);
@@ -841,6 +853,9 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
     // Eight rows at a time, in two registers, then four, then the one to three left in
     // four lanes of which the others are left out (with the factor 1, a normal double).
     std::size_t stop = 0;  // what the operation returns where a row stops
+    PivotElement elements[block_columns];
+    for (std::size_t k = 0; k < count; ++k)
+      elements[k] = pivot_element(host::load_word(y + static_cast<std::ptrdiff_t>(k) * stride));
     const auto block = [&](auto rows_in_block, auto partial_block, std::size_t used) {
       constexpr std::size_t n = decltype(rows_in_block)::value;
       std::uint64_t f_bits[n];
@@ -851,8 +866,8 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       }
       Flags raised = 0;
       bool estimated = false;
-      if (normal && reduce_block<n, decltype(partial_block)::value>(x + i, y, stride, count, f_bits,
-                                                                    raised, estimated, used)) {
+      if (normal && reduce_block<n, decltype(partial_block)::value>(
+                        x + i, elements, stride, count, f_bits, raised, estimated, used)) {
         raise_flags(raised | (estimated ? inexact : 0));
         return true;
       }
