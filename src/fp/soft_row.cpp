@@ -665,16 +665,15 @@ struct BlockConstants {
                          _mm256_add_epi64(_mm256_slli_epi64(field_less_one, 52), significand));
 }
 
-// An element of y taken apart once for all the blocks of reduce_rows: its parts for the
-// one-row path, and the words of LaneColumn (for a normal double).
+// An element of y taken apart once for all the blocks of reduce_rows: its bits and the words
+// of LaneColumn (for a normal double).
 struct PivotElement {
-  Column parts;
-  std::uint64_t field, low, high, high_shifted;
+  std::uint64_t bits, field, low, high, high_shifted;
 };
 
 inline PivotElement pivot_element(std::uint64_t b_bits) {
   const std::uint64_t high = significand_high(b_bits);
-  return PivotElement{column_of(b_bits), static_cast<std::uint64_t>(double_field(b_bits)),
+  return PivotElement{b_bits, static_cast<std::uint64_t>(double_field(b_bits)),
                       significand_low(b_bits), high, high << 11};
 }
 
@@ -718,7 +717,7 @@ template <std::size_t rows, bool partial = false>
       a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
-    const std::uint64_t b_bits = y[k].parts.bits;
+    const std::uint64_t b_bits = y[k].bits;
     unsigned left = (1u << rows) - 1;  // the lanes for update
     if ((b_bits << 1) == 0) {
       // a - (+-0) leaves a, but for a -0 (the bits of the sign alone), an infinity or a NaN;
@@ -785,7 +784,7 @@ template <std::size_t rows, bool partial = false>
     }
     left &= used_lanes;
     if (left == 0) continue;
-    const Column& b = y[k].parts;
+    const Column b = column_of(b_bits);
     for (; left != 0; left &= left - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(left));
       const bool kept = update(column + j, b, f[j], f_bits[j], raised, estimated);
