@@ -38,12 +38,13 @@
 // lanes and the margins from the error bounds take the mixed ones to 0.41 s. The window in
 // fewer steps (window_lanes: the product's high half from 21 and 32-bit parts, the shifts by
 // 32-bit minima, selections by sign bits, lz by a conversion to single precision) with its
-// constants made once, cancellations of up to six bits kept in the lanes and the margins at
-// the error bounds then take the mixed elimination (bench/elimination_bench.cpp) from 19.2
-// to 14.2 M instructions and, with the quotient in one hardware division and without
+// constants made once, cancellations of up to six bits kept in the lanes, the margins at
+// the error bounds, y's elements taken apart once for all blocks and its zeros tested a
+// register at a time then take the mixed elimination (bench/elimination_bench.cpp) from
+// 19.2 to 13.4 M instructions and, with the quotient in one hardware division and without
 // branches (soft_wide.h, soft_steps.h), from 36 k to 16 k mispredicted branches (cachegrind)
-// and from 1.50 to 0.94 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from
-// 1.21 to 0.90 ms (medians of 12 alternated runs).
+// and from 1.48 to 0.92 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from
+// 1.11 to 0.87 ms, 2.0 to 1.5 times (medians of 18 alternated runs).
 #include <bit>
 #include <type_traits>
 
