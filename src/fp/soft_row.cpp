@@ -678,8 +678,8 @@ inline PivotElement pivot_element(std::uint64_t b_bits) {
                       significand_low(b_bits), high, high << 11};
 }
 
-// With partial, the block's first used rows alone (1 to 3 of 4): the loads and stores of a
-// column skip the others, whose lanes are left out (their factors must be normal all the
+// With partial, the block's first used rows alone (fewer than rows): the loads and stores of
+// a column skip the others, whose lanes are left out (their factors must be normal all the
 // same).
 template <std::size_t rows, bool partial = false>
 [[gnu::target("avx2")]] bool reduce_block(double* x, const PivotElement* y, std::ptrdiff_t stride,
@@ -705,8 +705,11 @@ template <std::size_t rows, bool partial = false>
                                   lane_words(f_words[4] + lane)};
   }
   const BlockConstants constants = block_constants();
-  const __m256i lanes_used = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(used)),
-                                                _mm256_setr_epi64x(0, 1, 2, 3));
+  __m256i lanes_used[vectors];  // each register's lanes of the used rows
+  for (std::size_t v = 0; v < vectors; ++v)
+    lanes_used[v] = _mm256_cmpgt_epi64(
+        every_lane(used),
+        _mm256_add_epi64(every_lane(v * lane_count), _mm256_setr_epi64x(0, 1, 2, 3)));
   const unsigned used_lanes = (1u << used) - 1;
   alignas(32) std::uint64_t saved[block_columns][rows];
   unsigned any_settled = 0;  // the estimates settled an element, which is inexact
@@ -715,7 +718,7 @@ template <std::size_t rows, bool partial = false>
     double* const column = x + offset;
     __m256i a[vectors];
     for (std::size_t v = 0; v < vectors; ++v) {
-      a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
+      a[v] = load_lanes<partial>(column + v * lane_count, lanes_used[v]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
     const std::uint64_t b_bits = y[k].bits;
@@ -743,7 +746,8 @@ template <std::size_t rows, bool partial = false>
       for (std::size_t v = 0; v < vectors; ++v) {
         const __m256i same = _mm256_cmpeq_epi64(
             a[v], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f_bits + v * lane_count)));
-        store_lanes<partial>(column + v * lane_count, lanes_used, _mm256_andnot_si256(same, a[v]));
+        store_lanes<partial>(column + v * lane_count, lanes_used[v],
+                             _mm256_andnot_si256(same, a[v]));
         left |= (static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) ^ 0xFu)
                 << (v * lane_count);
       }
@@ -776,7 +780,7 @@ template <std::size_t rows, bool partial = false>
       for (std::size_t v = 0; v < vectors; ++v) {
         __m256i leave;
         const __m256i result = window_lanes(a[v], b_lanes, lane_factors[v], constants, leave);
-        store_lanes<partial>(column + v * lane_count, lanes_used,
+        store_lanes<partial>(column + v * lane_count, lanes_used[v],
                              select_by_sign(result, a[v], leave));
         left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(leave)))
                 << (v * lane_count);
@@ -793,7 +797,7 @@ template <std::size_t rows, bool partial = false>
         for (std::size_t i = 0; i <= k; ++i)
           for (std::size_t v = 0; v < vectors; ++v)
             store_lanes<partial>(
-                x + static_cast<std::ptrdiff_t>(i) * stride + v * lane_count, lanes_used,
+                x + static_cast<std::ptrdiff_t>(i) * stride + v * lane_count, lanes_used[v],
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i] + v * lane_count)));
         return false;
       }
@@ -850,8 +854,9 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   std::size_t i = 0;
 #if MTXSOLVE_FP_ROW_BLOCKS
   if (count <= block_columns && blocks_available()) {
-    // Eight rows at a time, in two registers, then four, then the one to three left in
-    // four lanes of which the others are left out (with the factor 1, a normal double).
+    // Eight rows at a time, in two registers; then the five to seven left in two registers,
+    // four in one, or one to three in one, the lanes beyond them left out (with the factor
+    // 1, a normal double).
     std::size_t stop = 0;  // what the operation returns where a row stops
     PivotElement elements[block_columns];
     for (std::size_t k = 0; k < count; ++k)
@@ -877,14 +882,15 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       return stop == (i + used) * count;
     };
     using Whole = std::false_type;
+    using Partial = std::true_type;
+    using Eight = std::integral_constant<std::size_t, 2 * lane_count>;
+    using Four = std::integral_constant<std::size_t, lane_count>;
     for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
-      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{}, Whole{}, 2 * lane_count))
-        return stop;
-    for (; i + lane_count <= rows; i += lane_count)
-      if (!block(std::integral_constant<std::size_t, lane_count>{}, Whole{}, lane_count))
-        return stop;
-    if (i < rows &&
-        !block(std::integral_constant<std::size_t, lane_count>{}, std::true_type{}, rows - i))
+      if (!block(Eight{}, Whole{}, 2 * lane_count)) return stop;
+    const std::size_t last = rows - i;  // 0 to 7
+    if (last > lane_count    ? !block(Eight{}, Partial{}, last)
+        : last == lane_count ? !block(Four{}, Whole{}, last)
+                             : last > 0 && !block(Four{}, Partial{}, last))
       return stop;
     return rows * count;
   }
