@@ -39,12 +39,13 @@
 // fewer steps (window_lanes: the product's high half from 21 and 32-bit parts, the shifts by
 // 32-bit minima, selections by sign bits, lz by a conversion to single precision) with its
 // constants made once, cancellations of up to six bits kept in the lanes, the margins at
-// the error bounds, y's elements taken apart once for all blocks and its zeros tested a
-// register at a time then take the mixed elimination (bench/elimination_bench.cpp) from
-// 19.2 to 13.4 M instructions and, with the quotient in one hardware division and without
-// branches (soft_wide.h, soft_steps.h), from 36 k to 16 k mispredicted branches (cachegrind)
-// and from 1.48 to 0.92 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from
-// 1.11 to 0.87 ms, 2.0 to 1.5 times (medians of 18 alternated runs).
+// the error bounds, y's elements taken apart once for all blocks, its zeros tested a
+// register at a time and the five to seven rows after the blocks of eight in one pass then
+// take the mixed elimination (bench/elimination_bench.cpp) from 19.2 to 13.2 M instructions
+// and, with the quotient in one hardware division and without branches (soft_wide.h,
+// soft_steps.h), from 36 k to 17 k mispredicted branches (cachegrind) and from 1.46 to
+// 0.91 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from 1.10 to 0.86 ms,
+// 2.0 to 1.6 times (medians of 18 alternated runs).
 #include <bit>
 #include <type_traits>
 
