@@ -35,7 +35,17 @@
 // to 0.52 s (29.2 to 20.9 M instructions, 150 k to 59 k mispredicted branches, one of them)
 // but 300 of the plain system from 0.24 to 0.34 s, the redirected run with the software
 // engine unchanged (5.71 and 5.74 ms); the lookups by the top bits, the rows left in masked
-// lanes and the margins from the error bounds take the mixed ones to 0.41 s.
+// lanes and the margins from the error bounds take the mixed ones to 0.41 s. The window in
+// fewer steps (window_lanes: the product's high half from 21 and 32-bit parts, the shifts by
+// 32-bit minima, selections by sign bits, lz by a conversion to single precision) with its
+// constants made once, cancellations of up to six bits kept in the lanes, the margins at
+// the error bounds, y's elements taken apart once for all blocks, its zeros tested a
+// register at a time and the five to seven rows after the blocks of eight in one pass then
+// take the mixed elimination (bench/elimination_bench.cpp) from 19.2 to 13.2 M instructions
+// and, with the quotient in one hardware division and without branches (soft_wide.h,
+// soft_steps.h), from 36 k to 17 k mispredicted branches (cachegrind) and from 1.46 to
+// 0.91 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from 1.10 to 0.86 ms,
+// 2.0 to 1.6 times (medians of 18 alternated runs).
 #include <bit>
 #include <type_traits>
 
@@ -495,48 +505,212 @@ template <bool partial>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
 }
 
-// With partial, the block's first used rows alone (1 to 3 of 4): the loads and stores of a
-// column skip the others, whose lanes are left out (their factors must be normal all the
+// The lanes of if_set where mask's sign bit is set, of if_clear elsewhere: the masks below
+// are told by their sign bits alone.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i select_by_sign(__m256i if_clear,
+                                                                          __m256i if_set,
+                                                                          __m256i mask) {
+  return _mm256_castpd_si256(_mm256_blendv_pd(
+      _mm256_castsi256_pd(if_clear), _mm256_castsi256_pd(if_set), _mm256_castsi256_pd(mask)));
+}
+
+// A double's significand of 53 bits as the window multiplies it: its low 32 bits, its top
+// 21 bits (the integer bit among them) and these shifted up by 11, each word in its own
+// lanes; for four factors, one in each lane, or for one element of y in every lane.
+struct SplitSignificands {
+  __m256i low, high, high_shifted;
+};
+
+inline std::uint64_t significand_low(std::uint64_t bits) { return bits & 0xFFFF'FFFFu; }
+inline std::uint64_t significand_high(std::uint64_t bits) {
+  return ((bits >> 32) & 0xF'FFFFu) | 0x10'0000u;
+}
+
+// Four words, one in each lane, and one word in every lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lane_words(const std::uint64_t* words) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i every_lane(std::uint64_t word) {
+  return _mm256_set1_epi64x(static_cast<long long>(word));
+}
+
+// Four rows' factors as the window takes them: their significands split, the distances of
+// RowFactor and the signs flipped.
+struct LaneFactors {
+  SplitSignificands significand;
+  __m256i distance, sign_flipped;
+};
+
+// One element of y as the window takes it, in every lane: its significand split, its
+// exponent field and its bits.
+struct LaneColumn {
+  SplitSignificands significand;
+  __m256i field, bits;
+};
+
+// A constant hidden from the compiler behind an empty asm: made once for a block, it stays
+// where the compiler keeps it (a register, or the stack as an operand in place) instead of
+// being made anew in the loop, an instruction at each use.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i made_once(__m256i value) {
+  __asm__("" : "+x"(value));
+  return value;
+}
+
+// The constants of a block's columns, window_lanes' among them.
+struct BlockConstants {
+  __m256i zero, one, sign_bit, exponent_field;
+  // The margins, a byte each, by lz + 1 (0, 2, 3, 6, 11, 21, 41, 81) and by lz + 9 where a is
+  // cut (0, 3, 5, 10, 19, 37, 73, 145): for lz 0 to 6, 1.25 x 2^lz + 0.5 (2.25 x 2^lz + 0.5)
+  // rounded up. Entry 0 is what the lanes' upper bytes look up.
+  __m256i margins;
+  __m256i normal_offset, normal_top;      // a's magnitude doubled moved, and its normal top
+  __m256i lz_exponent, index_exponent;    // lz and lz + 1 by the exponent, less it
+  __m256i deepest, cut_below, field_top;  // lz 6, distance -10 and field 2044 (less one)
+  __m256i dropped;                        // the ten bits below a double's half unit
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline BlockConstants block_constants() {
+  constexpr long long margins_uncut = 0x5129'150B'0603'0200;
+  constexpr long long margins_cut = static_cast<long long>(0x9149'2513'0A05'0300u);
+  return BlockConstants{
+      made_once(_mm256_setzero_si256()),
+      made_once(every_lane(1)),
+      made_once(every_lane(~double_magnitude)),
+      made_once(every_lane(double_exponent_field)),
+      made_once(_mm256_setr_epi64x(margins_uncut, margins_cut, margins_uncut, margins_cut)),
+      made_once(every_lane(0x7FE0'0000'0000'0000)),
+      made_once(every_lane(0x7FBF'FFFF'FFFF'FFFF)),
+      made_once(every_lane(150)),
+      made_once(every_lane(151)),
+      made_once(every_lane(6)),
+      made_once(every_lane(static_cast<std::uint64_t>(-10))),
+      made_once(every_lane(2044)),
+      made_once(every_lane(0x3FF))};
+}
+
+// The window's estimate of a - b x f in four lanes, a normal double b and normal factors
+// (reduce_block tells how it is bounded). Returns the results; leave has the sign bit set in
+// the lanes that the estimate cannot settle: a not normal, a cancellation of more than six
+// bits, a result near a rounding point of the store, or beyond the normal doubles.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i window_lanes(
+    __m256i a, const LaneColumn& b, const LaneFactors& f, const BlockConstants& c, __m256i& leave) {
+  // a's magnitude doubled, and a not a normal double: that outside 2^53 .. 2^64 - 2^53
+  // (exclusive), with 2^53 moved to the bottom of the signed range.
+  const __m256i a_doubled = _mm256_slli_epi64(a, 1);
+  const __m256i a_field = _mm256_srli_epi64(a_doubled, 53);
+  const __m256i a_abnormal =
+      _mm256_cmpgt_epi64(_mm256_add_epi64(a_doubled, c.normal_offset), c.normal_top);
+  // How far a's leading bit is above the high half's bit 63: a's field less b's, plus the
+  // factor's distance (within 32 bits, sign-extended).
+  const __m256i distance = _mm256_add_epi64(a_field, _mm256_sub_epi64(f.distance, b.field));
+  // The high half of the product of the significands shifted up by 11 (each below 2^53): of
+  // b's and f's 53 bits, the low 32 and the high 21 of each multiplied in four products, the
+  // middle ones and the carry out of the lowest (below 2^55 together) added at bit 32, the
+  // whole shifted down by 42 and the highest product shifted up by 22 (both high parts
+  // shifted by 11), so that nothing is lost but what falls below the half.
+  const __m256i lowest = _mm256_mul_epu32(b.significand.low, f.significand.low);
+  const __m256i middle =
+      _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epu32(b.significand.high, f.significand.low),
+                                        _mm256_mul_epu32(b.significand.low, f.significand.high)),
+                       _mm256_srli_epi64(lowest, 32));
+  const __m256i high =
+      _mm256_add_epi64(_mm256_mul_epu32(b.significand.high_shifted, f.significand.high_shifted),
+                       _mm256_srli_epi64(middle, 10));
+  // The one of a and the product whose leading bit is higher at bit 62: a shifted down by 1
+  // less the distance where that is negative (min_epi32 takes the minimum of a sign-extended
+  // 32-bit value and 0 in both halves of the lane), the high half by 1 plus the distance
+  // where it is positive.
+  const __m256i below = _mm256_min_epi32(distance, c.zero);  // the distance where the product leads
+  const __m256i a_shift = _mm256_sub_epi64(c.one, below);
+  const __m256i a_placed =
+      _mm256_srlv_epi64(_mm256_or_si256(_mm256_slli_epi64(a, 11), c.sign_bit), a_shift);
+  const __m256i product_placed = _mm256_srlv_epi64(high, _mm256_add_epi64(distance, a_shift));
+  // a - p: the magnitudes added where the signs differ, else subtracted, the difference's sign
+  // flipped where the product's is the larger (same_sign's sign bit: a and the product alike).
+  const __m256i same_sign = _mm256_xor_si256(a, _mm256_xor_si256(b.bits, f.sign_flipped));
+  const __m256i difference = _mm256_sub_epi64(a_placed, product_placed);
+  const __m256i magnitude = select_by_sign(
+      _mm256_add_epi64(a_placed, product_placed),
+      select_by_sign(difference, _mm256_sub_epi64(product_placed, a_placed), difference),
+      same_sign);
+  // Its leading zeros lz, from the exponent of its top 24 bits converted to single precision
+  // (exactly: they are below 2^24, and a zero gives lz 150); more than six are a cancellation
+  // left to the one-row path.
+  const __m256i exponent = _mm256_srli_epi64(
+      _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srli_epi64(magnitude, 40))), 23);
+  const __m256i lz = _mm256_sub_epi64(c.lz_exponent, exponent);
+  const __m256i deep = _mm256_cmpgt_epi64(lz, c.deepest);
+  const __m256i normalised = _mm256_sllv_epi64(magnitude, lz);
+  // The margin, looked up by lz + 1 (151 less the exponent) plus 8 where a is cut; near has
+  // the sign bit set where a multiple of 1024 is within the margin of the dropped bits.
+  const __m256i cut = _mm256_cmpgt_epi64(c.cut_below, distance);
+  const __m256i margin = _mm256_shuffle_epi8(
+      c.margins,
+      _mm256_sub_epi64(_mm256_sub_epi64(c.index_exponent, exponent), _mm256_slli_epi64(cut, 3)));
+  const __m256i near =
+      _mm256_sub_epi64(_mm256_and_si256(_mm256_add_epi64(normalised, margin), c.dropped),
+                       _mm256_add_epi64(margin, margin));
+  // The result's exponent field less one (the rounded significand's integer bit adds it):
+  // the window's bit 62 is at a's field less the distance where the product leads, the
+  // magnitude's bit 63 one above, the result's leading bit lz below that. beyond has the
+  // sign bit set where the field is outside 1 .. 2045.
+  const __m256i field_less_one = _mm256_sub_epi64(_mm256_sub_epi64(a_field, below), lz);
+  const __m256i beyond =
+      _mm256_or_si256(field_less_one, _mm256_sub_epi64(c.field_top, field_less_one));
+  // Rounded to nearest (no tie is near), the carry going into the exponent field.
+  const __m256i significand =
+      _mm256_srli_epi64(_mm256_add_epi64(_mm256_srli_epi64(normalised, 10), c.one), 1);
+  const __m256i sign =
+      _mm256_and_si256(_mm256_xor_si256(a, _mm256_and_si256(same_sign, difference)), c.sign_bit);
+  leave = _mm256_or_si256(_mm256_or_si256(a_abnormal, deep), _mm256_or_si256(near, beyond));
+  return _mm256_or_si256(sign,
+                         _mm256_add_epi64(_mm256_slli_epi64(field_less_one, 52), significand));
+}
+
+// An element of y taken apart once for all the blocks of reduce_rows: its bits and the words
+// of LaneColumn (for a normal double).
+struct PivotElement {
+  std::uint64_t bits, field, low, high, high_shifted;
+};
+
+inline PivotElement pivot_element(std::uint64_t b_bits) {
+  const std::uint64_t high = significand_high(b_bits);
+  return PivotElement{b_bits, static_cast<std::uint64_t>(double_field(b_bits)),
+                      significand_low(b_bits), high, high << 11};
+}
+
+// With partial, the block's first used rows alone (fewer than rows): the loads and stores of
+// a column skip the others, whose lanes are left out (their factors must be normal all the
 // same).
 template <std::size_t rows, bool partial = false>
-[[gnu::target("avx2")]] bool reduce_block(double* x, const double* y, std::ptrdiff_t stride,
+[[gnu::target("avx2")]] bool reduce_block(double* x, const PivotElement* y, std::ptrdiff_t stride,
                                           std::size_t count, const std::uint64_t* f_bits,
                                           Flags& raised, bool& estimated, std::size_t used = rows) {
   constexpr std::size_t vectors = rows / lane_count;
   RowFactor f[rows];
-  alignas(32) std::uint64_t f_low_words[rows], f_high_words[rows], f_distance_words[rows],
-      f_sign_words[rows];
+  alignas(32) std::uint64_t f_words[5][rows];
   for (std::size_t j = 0; j < rows; ++j) {
     f[j] = row_factor(f_bits[j]);
-    f_low_words[j] = f[j].significand & 0xFFFF'FFFFu;
-    f_high_words[j] = f[j].significand >> 32;
-    f_distance_words[j] = static_cast<std::uint64_t>(static_cast<std::int64_t>(f[j].distance));
-    f_sign_words[j] = f[j].sign_flipped;
+    f_words[0][j] = significand_low(f_bits[j]);
+    f_words[1][j] = significand_high(f_bits[j]);
+    f_words[2][j] = f_words[1][j] << 11;
+    f_words[3][j] = static_cast<std::uint64_t>(static_cast<std::int64_t>(f[j].distance));
+    f_words[4][j] = f[j].sign_flipped;
   }
-  __m256i f_low[vectors], f_high[vectors], f_distance[vectors], f_sign_flipped[vectors];
+  LaneFactors lane_factors[vectors];
   for (std::size_t v = 0; v < vectors; ++v) {
     const std::size_t lane = v * lane_count;
-    f_low[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_low_words + lane));
-    f_high[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_high_words + lane));
-    f_distance[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_distance_words + lane));
-    f_sign_flipped[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(f_sign_words + lane));
+    lane_factors[v] = LaneFactors{{lane_words(f_words[0] + lane), lane_words(f_words[1] + lane),
+                                   lane_words(f_words[2] + lane)},
+                                  lane_words(f_words[3] + lane),
+                                  lane_words(f_words[4] + lane)};
   }
-  const __m256i low_half = _mm256_set1_epi64x(0xFFFF'FFFF);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi64x(1);
-  // By the top four bits of a magnitude, 1 to 15: its leading zeros lz, and 3 x 2^lz + 1.
-  const __m256i leading_zeros = _mm256_setr_epi8(0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                                 0, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i margins = _mm256_setr_epi8(0, 12, 7, 7, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,  //
-                                           0, 12, 7, 7, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3);
-  const __m256i cut_margins =
-      _mm256_setr_epi8(0, 20, 11, 11, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4,  //
-                       0, 20, 11, 11, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4);
-  const __m256i low_byte = _mm256_set1_epi64x(0xFF);
-  const __m256i low_ten = _mm256_set1_epi64x(0x3FF);
-  const __m256i sign_bit = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
-  const __m256i lanes_used = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(used)),
-                                                _mm256_setr_epi64x(0, 1, 2, 3));
+  const BlockConstants constants = block_constants();
+  __m256i lanes_used[vectors];  // each register's lanes of the used rows
+  for (std::size_t v = 0; v < vectors; ++v)
+    lanes_used[v] = _mm256_cmpgt_epi64(
+        every_lane(used),
+        _mm256_add_epi64(every_lane(v * lane_count), _mm256_setr_epi64x(0, 1, 2, 3)));
   const unsigned used_lanes = (1u << used) - 1;
   alignas(32) std::uint64_t saved[block_columns][rows];
   unsigned any_settled = 0;  // the estimates settled an element, which is inexact
@@ -545,23 +719,27 @@ template <std::size_t rows, bool partial = false>
     double* const column = x + offset;
     __m256i a[vectors];
     for (std::size_t v = 0; v < vectors; ++v) {
-      a[v] = load_lanes<partial>(column + v * lane_count, lanes_used);
+      a[v] = load_lanes<partial>(column + v * lane_count, lanes_used[v]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(saved[k] + v * lane_count), a[v]);
     }
-    const std::uint64_t b_bits = host::load_word(y + offset);
+    const std::uint64_t b_bits = y[k].bits;
     unsigned left = (1u << rows) - 1;  // the lanes for update
     if ((b_bits << 1) == 0) {
-      // a - (+-0) leaves a, but for a -0, an infinity or a NaN.
-      const __m256i exponent = _mm256_set1_epi64x(static_cast<long long>(double_exponent_field));
-      const __m256i negative_zero = _mm256_set1_epi64x(static_cast<long long>(~double_magnitude));
+      // a - (+-0) leaves a, but for a -0 (the bits of the sign alone), an infinity or a NaN;
+      // the lanes are told apart only where a register has one.
+      __m256i odd[vectors];
+      for (std::size_t v = 0; v < vectors; ++v)
+        odd[v] =
+            _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], constants.exponent_field),
+                                               constants.exponent_field),
+                            _mm256_cmpeq_epi64(a[v], constants.sign_bit));
+      __m256i any_odd = odd[0];
+      for (std::size_t v = 1; v < vectors; ++v) any_odd = _mm256_or_si256(any_odd, odd[v]);
       left = 0;
-      for (std::size_t v = 0; v < vectors; ++v) {
-        const __m256i odd =
-            _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(a[v], exponent), exponent),
-                            _mm256_cmpeq_epi64(a[v], negative_zero));
-        left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd)))
-                << (v * lane_count);
-      }
+      if (_mm256_testz_si256(any_odd, any_odd) == 0)
+        for (std::size_t v = 0; v < vectors; ++v)
+          left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(odd[v])))
+                  << (v * lane_count);
     } else if (b_bits == one_bits) {
       // The pivot's own column: y's element is 1 after the pivot row's division, and each
       // row's element there is its factor, so that a - 1 x f is a - a: +0, exactly.
@@ -569,7 +747,8 @@ template <std::size_t rows, bool partial = false>
       for (std::size_t v = 0; v < vectors; ++v) {
         const __m256i same = _mm256_cmpeq_epi64(
             a[v], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f_bits + v * lane_count)));
-        store_lanes<partial>(column + v * lane_count, lanes_used, _mm256_andnot_si256(same, a[v]));
+        store_lanes<partial>(column + v * lane_count, lanes_used[v],
+                             _mm256_andnot_si256(same, a[v]));
         left |= (static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) ^ 0xFu)
                 << (v * lane_count);
       }
@@ -581,87 +760,33 @@ template <std::size_t rows, bool partial = false>
       // taken). The magnitude of a - p is then off from that of the exact difference by
       // less than 1 unit, or 2 where a is cut too (more than 10 binades below the product),
       // and the product's rounding to extended moves it by at most 1/4 unit (its last place
-      // is at most half a unit). Kept where its leading bit is at 60 or above: shifted up by
-      // lz, 0 to 3, to bit 63, the estimate is within 1.25 (or 2.25) x 2^lz units of the
-      // exact a - p, whose rounding to extended moves it by 1/2 unit more (its last place
-      // is then one unit), and the store to double rounds both the same way unless a
-      // multiple of 1024 (a tie, or a double: an exact result) is within the margin of the
-      // bits it drops: that bound plus one, rounded up. A kept result is inexact.
-      const std::uint64_t b_significand = (b_bits << 11) | integer_bit;
-      const __m256i b_field = _mm256_set1_epi64x(double_field(b_bits));
-      const __m256i b_low =
-          _mm256_set1_epi64x(static_cast<long long>(b_significand & 0xFFFF'FFFFu));
-      const __m256i b_high = _mm256_set1_epi64x(static_cast<long long>(b_significand >> 32));
-      const __m256i b_sign = _mm256_set1_epi64x(static_cast<long long>(b_bits));
-      unsigned settled = 0;
+      // is at most half a unit). Kept where its leading bit is at 57 or above (deeper
+      // cancellations take the one-row path, whose steps there are exact): shifted up by
+      // lz, 0 to 6, to bit 63, the estimate is less than 1.25 (or 2.25) x 2^lz units from
+      // the exact a - p, whose rounding to extended, to a whole unit where its leading bit
+      // is the estimate's, moves it by 1/2 unit more: the estimate and the composition's
+      // extended difference are whole numbers less than the bound, 1.25 (2.25) x 2^lz +
+      // 1/2, apart, and the store to double rounds them the same way unless a multiple of
+      // 1024 (a tie, or a double: an exact result) is within the bound rounded up, the
+      // margin, of the estimate's dropped bits. Where the exact a - p has its leading bit
+      // one above or below the estimate's, the estimate is less than the bound from 2^64 or
+      // 2^63, multiples of 1024, and is not kept. A kept result is inexact.
+      // (window_lanes)
+      const LaneColumn b_lanes{
+          {every_lane(y[k].low), every_lane(y[k].high), every_lane(y[k].high_shifted)},
+          every_lane(y[k].field),
+          every_lane(b_bits)};
+      left = 0;
+#pragma GCC unroll 2
       for (std::size_t v = 0; v < vectors; ++v) {
-        const __m256i a_field = _mm256_srli_epi64(_mm256_slli_epi64(a[v], 1), 53);
-        const __m256i a_normal =
-            _mm256_and_si256(_mm256_cmpgt_epi64(a_field, zero),
-                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(2047), a_field));
-        // How far a's leading bit is above the high half's bit 63.
-        const __m256i distance =
-            _mm256_add_epi64(_mm256_sub_epi64(a_field, b_field), f_distance[v]);
-        // The high half of b's significand times each factor's.
-        const __m256i lowest = _mm256_mul_epu32(b_low, f_low[v]);
-        const __m256i middle =
-            _mm256_add_epi64(_mm256_mul_epu32(b_high, f_low[v]), _mm256_srli_epi64(lowest, 32));
-        const __m256i other = _mm256_add_epi64(_mm256_mul_epu32(b_low, f_high[v]),
-                                               _mm256_and_si256(middle, low_half));
-        const __m256i high = _mm256_add_epi64(
-            _mm256_add_epi64(_mm256_mul_epu32(b_high, f_high[v]), _mm256_srli_epi64(middle, 32)),
-            _mm256_srli_epi64(other, 32));
-        const __m256i product_leads = _mm256_cmpgt_epi64(zero, distance);
-        const __m256i a_placed = _mm256_srlv_epi64(
-            _mm256_or_si256(_mm256_slli_epi64(a[v], 11), sign_bit),
-            _mm256_blendv_epi8(one, _mm256_sub_epi64(one, distance), product_leads));
-        const __m256i product_placed = _mm256_srlv_epi64(
-            high, _mm256_blendv_epi8(_mm256_add_epi64(distance, one), one, product_leads));
-        // a - p: the magnitudes added where the signs differ, else subtracted, the
-        // difference's sign flipped where the product's is the larger.
-        const __m256i away = _mm256_cmpgt_epi64(
-            zero, _mm256_xor_si256(_mm256_xor_si256(a[v], b_sign), f_sign_flipped[v]));
-        const __m256i difference = _mm256_sub_epi64(a_placed, product_placed);
-        const __m256i flipped = _mm256_and_si256(away, _mm256_cmpgt_epi64(zero, difference));
-        const __m256i magnitude = _mm256_blendv_epi8(
-            _mm256_add_epi64(a_placed, product_placed),
-            _mm256_sub_epi64(_mm256_xor_si256(difference, flipped), flipped), away);
-        // Its leading zeros, 0 to 3, and the margin, looked up by its top four bits; more
-        // zeros are a cancellation left to the one-row path.
-        const __m256i top_bits = _mm256_srli_epi64(magnitude, 60);
-        const __m256i shallow = _mm256_andnot_si256(_mm256_cmpeq_epi64(top_bits, zero), a_normal);
-        const __m256i lz = _mm256_and_si256(_mm256_shuffle_epi8(leading_zeros, top_bits), low_byte);
-        const __m256i normalised = _mm256_sllv_epi64(magnitude, lz);
-        const __m256i margin = _mm256_and_si256(
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(margins, top_bits),
-                               _mm256_shuffle_epi8(cut_margins, top_bits),
-                               _mm256_cmpgt_epi64(_mm256_set1_epi64x(-10), distance)),
-            low_byte);
-        const __m256i clear =
-            _mm256_cmpgt_epi64(_mm256_and_si256(_mm256_add_epi64(normalised, margin), low_ten),
-                               _mm256_sub_epi64(_mm256_add_epi64(margin, margin), one));
-        // The field of the leading one's binade, less lz, plus one for bit 63.
-        const __m256i field = _mm256_sub_epi64(
-            _mm256_add_epi64(_mm256_sub_epi64(a_field, _mm256_and_si256(distance, product_leads)),
-                             one),
-            lz);
-        const __m256i field_normal = _mm256_and_si256(
-            _mm256_cmpgt_epi64(field, zero), _mm256_cmpgt_epi64(_mm256_set1_epi64x(2046), field));
-        // Rounded to nearest (no tie is near), the carry going into the exponent field.
-        const __m256i significand =
-            _mm256_add_epi64(_mm256_srli_epi64(normalised, 11),
-                             _mm256_and_si256(_mm256_srli_epi64(normalised, 10), one));
-        const __m256i result = _mm256_or_si256(
-            _mm256_and_si256(_mm256_xor_si256(a[v], flipped), sign_bit),
-            _mm256_add_epi64(_mm256_slli_epi64(_mm256_sub_epi64(field, one), 52), significand));
-        const __m256i kept = _mm256_and_si256(_mm256_and_si256(shallow, clear), field_normal);
-        store_lanes<partial>(column + v * lane_count, lanes_used,
-                             _mm256_blendv_epi8(a[v], result, kept));
-        settled |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(kept)))
-                   << (v * lane_count);
+        __m256i leave;
+        const __m256i result = window_lanes(a[v], b_lanes, lane_factors[v], constants, leave);
+        store_lanes<partial>(column + v * lane_count, lanes_used[v],
+                             select_by_sign(result, a[v], leave));
+        left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(leave)))
+                << (v * lane_count);
       }
-      any_settled |= settled;
-      left ^= settled;
+      any_settled |= ~left;
     }
     left &= used_lanes;
     if (left == 0) continue;
@@ -673,13 +798,13 @@ template <std::size_t rows, bool partial = false>
         for (std::size_t i = 0; i <= k; ++i)
           for (std::size_t v = 0; v < vectors; ++v)
             store_lanes<partial>(
-                x + static_cast<std::ptrdiff_t>(i) * stride + v * lane_count, lanes_used,
+                x + static_cast<std::ptrdiff_t>(i) * stride + v * lane_count, lanes_used[v],
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(saved[i] + v * lane_count)));
         return false;
       }
     }
   }
-  estimated = estimated || any_settled != 0;
+  estimated = estimated || (any_settled & used_lanes) != 0;
   return true;
 }
 #endif
@@ -730,9 +855,13 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   std::size_t i = 0;
 #if MTXSOLVE_FP_ROW_BLOCKS
   if (count <= block_columns && blocks_available()) {
-    // Eight rows at a time, in two registers, then four, then the one to three left in
-    // four lanes of which the others are left out (with the factor 1, a normal double).
+    // Eight rows at a time, in two registers; then the five to seven left in two registers,
+    // four in one, or one to three in one, the lanes beyond them left out (with the factor
+    // 1, a normal double).
     std::size_t stop = 0;  // what the operation returns where a row stops
+    PivotElement elements[block_columns];
+    for (std::size_t k = 0; k < count; ++k)
+      elements[k] = pivot_element(host::load_word(y + static_cast<std::ptrdiff_t>(k) * stride));
     const auto block = [&](auto rows_in_block, auto partial_block, std::size_t used) {
       constexpr std::size_t n = decltype(rows_in_block)::value;
       std::uint64_t f_bits[n];
@@ -743,8 +872,8 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       }
       Flags raised = 0;
       bool estimated = false;
-      if (normal && reduce_block<n, decltype(partial_block)::value>(x + i, y, stride, count, f_bits,
-                                                                    raised, estimated, used)) {
+      if (normal && reduce_block<n, decltype(partial_block)::value>(
+                        x + i, elements, stride, count, f_bits, raised, estimated, used)) {
         raise_flags(raised | (estimated ? inexact : 0));
         return true;
       }
@@ -754,14 +883,15 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
       return stop == (i + used) * count;
     };
     using Whole = std::false_type;
+    using Partial = std::true_type;
+    using Eight = std::integral_constant<std::size_t, 2 * lane_count>;
+    using Four = std::integral_constant<std::size_t, lane_count>;
     for (; i + 2 * lane_count <= rows; i += 2 * lane_count)
-      if (!block(std::integral_constant<std::size_t, 2 * lane_count>{}, Whole{}, 2 * lane_count))
-        return stop;
-    for (; i + lane_count <= rows; i += lane_count)
-      if (!block(std::integral_constant<std::size_t, lane_count>{}, Whole{}, lane_count))
-        return stop;
-    if (i < rows &&
-        !block(std::integral_constant<std::size_t, lane_count>{}, std::true_type{}, rows - i))
+      if (!block(Eight{}, Whole{}, 2 * lane_count)) return stop;
+    const std::size_t last = rows - i;  // 0 to 7
+    if (last > lane_count    ? !block(Eight{}, Partial{}, last)
+        : last == lane_count ? !block(Four{}, Whole{}, last)
+                             : last > 0 && !block(Four{}, Partial{}, last))
       return stop;
     return rows * count;
   }

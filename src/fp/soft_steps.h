@@ -177,22 +177,19 @@ struct Exact {
 
 // The quotient of two finite non-zero values: 64 bits of it, and below them the bits as far
 // as rounding can tell them apart (above or below one half, or none). The quotient of two
-// 64-bit significands is never exactly halfway.
+// 64-bit significands is never exactly halfway. x's significand is divided as it is where it
+// is below y's, else halved first; which, and the bits below, are as often one way as the
+// other: told by arithmetic, not branches.
 inline Exact quotient_of(const Unpacked& x, const Unpacked& y) {
-  std::int32_t exponent = x.exponent - y.exponent + bias;
+  const std::uint64_t below = x.significand < y.significand ? 1 : 0;
   std::uint64_t remainder = 0;
-  std::uint64_t quotient = 0;
-  if (x.significand < y.significand) {
-    quotient = divide_wide(x.significand, 0, y.significand, remainder);
-    --exponent;
-  } else {
-    quotient = divide_wide(x.significand >> 1, x.significand << 63, y.significand, remainder);
-  }
-  std::uint64_t extra = 0;
-  if (remainder != 0) {
-    extra = remainder > y.significand - remainder ? 0xC000000000000000ull : 0x4000000000000000ull;
-  }
-  return Exact{x.sign != y.sign, exponent, Wide{quotient, extra}};
+  const std::uint64_t quotient = divide_wide(
+      x.significand >> (1 - below), (x.significand << 63) & (below - 1), y.significand, remainder);
+  // Bit 62: not exact; bit 63: above one half (never where exact).
+  const std::uint64_t extra = (std::uint64_t{remainder != 0} << 62) |
+                              (std::uint64_t{remainder > y.significand - remainder} << 63);
+  return Exact{x.sign != y.sign, x.exponent - y.exponent + bias - static_cast<std::int32_t>(below),
+               Wide{quotient, extra}};
 }
 
 }  // namespace fp::detail::soft

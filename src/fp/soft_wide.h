@@ -66,8 +66,19 @@ inline std::uint32_t leading_zeros(Wide v) {
 }
 
 // Divides u1:u0 by v, where bit 63 of v is set and u1 < v, so that the quotient fits in
-// 64 bits. Returns the quotient; remainder receives the remainder. Two steps of schoolbook
-// division in base 2^32, each digit estimated from the top digit of v and corrected.
+// 64 bits. Returns the quotient; remainder receives the remainder. On x86-64 the host's one
+// 128 by 64-bit division (unless MTXSOLVE_PORTABLE_WIDE asks for the portable steps), which
+// the precondition keeps from faulting; otherwise two steps of schoolbook division in base
+// 2^32, each digit estimated from the top digit of v and corrected.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(MTXSOLVE_PORTABLE_WIDE)
+inline std::uint64_t divide_wide(std::uint64_t u1, std::uint64_t u0, std::uint64_t v,
+                                 std::uint64_t& remainder) {
+  std::uint64_t quotient = 0;
+  __asm__("divq %[v]" : "=a"(quotient), "=d"(remainder) : [v] "rm"(v), "a"(u0), "d"(u1) : "cc");
+  return quotient;
+}
+#else
 inline std::uint64_t divide_wide(std::uint64_t u1, std::uint64_t u0, std::uint64_t v,
                                  std::uint64_t& remainder) {
   constexpr std::uint64_t base = 1ull << 32;
@@ -93,5 +104,6 @@ inline std::uint64_t divide_wide(std::uint64_t u1, std::uint64_t u0, std::uint64
   remainder = (u21 << 32) + u0_lo - q0 * v;
   return (q1 << 32) + q0;
 }
+#endif
 
 }  // namespace fp::detail::soft

@@ -340,8 +340,9 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
 
 // Rows side by side as an elimination keeps them, one y for all: the first row drawn as
 // above (hard or not), the others with its factor or their own and with its elements, ones
-// near them, near their products, or anything; columns like the pivot's own (1 in y, mostly
-// the factors in x); and other values between the rows, which must stay as they are.
+// near them, near their products or a few bits from them, or anything; columns like the
+// pivot's own (1 in y, mostly the factors in x); and other values between the rows, which must
+// stay as they are.
 struct Block {
   std::vector<double> x, y, factors;
   std::size_t rows = 0, count = 0;
@@ -372,14 +373,16 @@ Block draw_block(Draw& d) {
       b.y[k * stride] = y;
       double& a = b.x[i + k * stride];
       const double mine = first.x[at(first, k)];
-      switch (i == 0 ? 0 : d.below(5)) {
+      const double product =
+          fp::to_double(fp::multiply(fp::from_double(y), fp::from_double(b.factors[i])));
+      switch (i == 0 ? 0 : d.below(6)) {
         case 0: a = mine; break;
         case 1: a = d.near(mine); break;
-        case 2:
-          a = d.near(
-              fp::to_double(fp::multiply(fp::from_double(y), fp::from_double(b.factors[i]))));
-          break;
+        case 2: a = d.near(product); break;
         case 3: a = d.moderate(); break;
+        case 4:  // the product with its low 44 to 51 bits drawn: cancellations of a few bits
+          a = std::bit_cast<double>(bits(product) ^ (d.bits() & ((1ull << (44 + d.below(8))) - 1)));
+          break;
         default: a = d.value(d.chance(8)); break;
       }
       if (pivot_column[k]) {
