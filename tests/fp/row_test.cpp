@@ -308,6 +308,26 @@ Row draw_hard_row(Draw& d, Op) {
   return r;
 }
 
+// Where doubles are copied by value through the x87 registers (i686 without SSE arithmetic),
+// the element-wise composition cannot hand a signalling NaN to the engine: the copy quiets
+// it. There the rows that hold one are left to SignallingNaNsKeepTheirBits, which moves words.
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+constexpr bool copies_quiet_nans = true;
+#else
+constexpr bool copies_quiet_nans = false;
+#endif
+
+bool holds_signalling_nan(const Row& r) {
+  auto signalling = [](std::uint64_t w) {
+    return (w & 0x7FF0'0000'0000'0000u) == 0x7FF0'0000'0000'0000u &&
+           (w & 0x000F'FFFF'FFFF'FFFFu) != 0 && (w & 0x0008'0000'0000'0000u) == 0;
+  };
+  if (signalling(word(r.operand))) return true;
+  for (std::size_t k = 0; k < r.count; ++k)
+    if (signalling(word(r.x[at(r, k)])) || signalling(word(r.y[at(r, k)]))) return true;
+  return false;
+}
+
 void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
   const std::uint64_t rows = fp_test::env_number("MTXSOLVE_FP_ROWS", 20000);
   const std::uint64_t seed = fp_test::env_number("MTXSOLVE_FP_SEED", 0x1332);
@@ -316,6 +336,7 @@ void agree(Op op, Row (*draw)(Draw&, Op), bool both_endings) {
     std::uint64_t failures = 0, stopped = 0;
     for (std::uint64_t i = 0; i < rows; ++i) {
       const Row r = draw(d, op);
+      if (copies_quiet_nans && holds_signalling_nan(r)) continue;
       fp::select_engine(engine);
       const Outcome expected = element_wise(op, r);
       const Outcome got = row_operation(op, r);
