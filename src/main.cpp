@@ -131,7 +131,7 @@ int startup_failure(std::uint16_t code) {
   return runtime::exit_failed;
 }
 
-// Too little memory for what start-up allocates (the video memory, the renderer's frame):
+// Too little memory for what start-up allocates (the handles' buffers, the renderer's frame):
 // "Out of memory" rather than an exception, which may itself find no memory. The renderer is
 // made before the terminal is changed; the exit hooks give back anything taken over.
 [[noreturn]] void out_of_memory() {

@@ -1,5 +1,6 @@
-// The host heap as a run uses it: a few blocks taken at start (the video memory, the standard
-// handles' buffers), the augmented matrix, and nothing given back before the process ends.
+// The host heap as a run uses it: a few blocks taken at start (the standard handles' buffers,
+// on a terminal the renderer's frame), the augmented matrix and the video memory's pages as
+// they are written, and nothing given back before the process ends.
 #pragma once
 
 namespace host {
