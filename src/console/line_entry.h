@@ -44,6 +44,13 @@ struct LineEntryState {
     double real;
   };
   Value values[line_limit + 1] = {};
+
+  // Whether the entry statement in progress has rejected a line with "Redo from start"
+  // (false at its start), and the message code of the last rejected line's conversion error
+  // (0: the line did not convert, no error was raised). Read by a host that tells the user
+  // why the question is asked again (the page's hint line).
+  bool line_rejected = false;
+  std::uint16_t rejection_error = 0;
 };
 
 // Thrown by the line editor on Ctrl-C or Ctrl-Break, the line left with the cursor after its

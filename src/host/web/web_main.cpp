@@ -4,10 +4,12 @@
 // the run sequence, as on every host. The script starts the run and gets its exit code.
 //
 // Besides the run, the script reads the program's own tables through these exports, so the
-// page shows and types the same characters as the terminal does.
+// page shows and types the same characters as the terminal does, and what the dialogue asks
+// for, so that the page can say it in words.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 
 #include "console/console.h"
@@ -22,9 +24,13 @@
 
 namespace {
 
-// The run in progress, for the snapshot export.
+// The run in progress, for the snapshot and dialogue exports.
 host::WebScreen* running_screen = nullptr;
 host::Video* running_video = nullptr;
+runtime::Run* running_run = nullptr;
+
+// The words of mtx_dialogue_state, filled at each call.
+std::array<std::int16_t, 6> dialogue_words{};
 
 }  // namespace
 
@@ -42,6 +48,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   runtime::Run run(con);
   running_screen = &screen;
   running_video = &video;
+  running_run = &run;
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
 
@@ -49,6 +56,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   end = runtime::write_out_at_end(run, end, handles);
   running_screen = nullptr;
   running_video = nullptr;
+  running_run = nullptr;
   return end.exit_code;
 }
 
@@ -57,6 +65,25 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
   if (running_screen == nullptr) return nullptr;
   return running_screen->snapshot(*running_video);
+}
+
+// What the run is asking for now, for the page's hint line: six 16-bit words, the dialogue
+// step (runtime::DialogueStep in its order: 0 start, 1 N, 2 coefficients, 3 results, 4 key
+// wait), the coefficient's row and column, 1 when the entry statement in progress has
+// rejected a line and 0 otherwise, the message code of that line's conversion error (0:
+// none), and the message code of the error or break pending (0: none; the exit sequence's
+// wait for a key follows its report). Null when no run is going on.
+EMSCRIPTEN_KEEPALIVE const std::int16_t* mtx_dialogue_state() {
+  if (running_run == nullptr) return nullptr;
+  const runtime::Run& run = *running_run;
+  const console::LineEntryState& entry = run.con.line_entry;
+  dialogue_words = {static_cast<std::int16_t>(run.dialogue.step),
+                    run.dialogue.row,
+                    run.dialogue.column,
+                    static_cast<std::int16_t>(entry.line_rejected ? 1 : 0),
+                    static_cast<std::int16_t>(entry.rejection_error),
+                    static_cast<std::int16_t>(run.pending_error)};
+  return dialogue_words.data();
 }
 
 // The Unicode code point of the glyph of a character code.
