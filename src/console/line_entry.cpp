@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "console/console.h"
 #include "console/display.h"
@@ -556,7 +558,7 @@ std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line) {
 void entry_statement(Console& con, std::string_view prompt, EntryOptions options,
                      std::span<const EntryTarget> targets) {
   std::uint8_t* line = con.line_entry.entered;
-  con.line_entry.line_rejected = false;
+  con.line_entry.rejected_lines = 0;
   con.line_entry.rejection_error = 0;
   for (;;) {
     if (!prompt.empty()) write_text(con, prompt);
@@ -573,7 +575,7 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
       error = caught.code;
     }
     if (accepted) return;
-    con.line_entry.line_rejected = true;
+    if (con.line_entry.rejected_lines < std::numeric_limits<std::uint16_t>::max()) ++con.line_entry.rejected_lines;
     con.line_entry.rejection_error = error;
     if (error != 0) {
       put_char(con, 0x0D);

@@ -180,21 +180,21 @@ TEST(RunSequenceTest, TheDialogueRecordNamesWhatIsAsked) {
     DialogueStep step;
     std::int16_t row;
     std::int16_t column;
-    bool rejected;
+    std::uint16_t rejected;
     std::uint16_t error;
   };
   const Case cases[] = {
-      {"", DialogueStep::entry_of_n, 0, 0, false, 0},
-      {"abc\r", DialogueStep::entry_of_n, 0, 0, true, 0},
-      {"40000\r", DialogueStep::entry_of_n, 0, 0, true, errors::code::overflow},
-      {"40000\rx\r", DialogueStep::entry_of_n, 0, 0, true, 0},
-      {"2\r", DialogueStep::coefficients, 1, 1, false, 0},
-      {"2\r2\r1\r5\r", DialogueStep::coefficients, 2, 1, false, 0},
-      {"2\r2\r1x\r", DialogueStep::coefficients, 1, 2, true, 0},
-      {"2\r2\r1x\r1\r", DialogueStep::coefficients, 1, 3, false, 0},
-      {"2\r2\r1\r5\r1\r3\r1E999\r", DialogueStep::coefficients, 2, 3, true,
+      {"", DialogueStep::entry_of_n, 0, 0, 0, 0},
+      {"abc\r", DialogueStep::entry_of_n, 0, 0, 1, 0},
+      {"40000\r", DialogueStep::entry_of_n, 0, 0, 1, errors::code::overflow},
+      {"40000\rx\r", DialogueStep::entry_of_n, 0, 0, 2, 0},
+      {"2\r", DialogueStep::coefficients, 1, 1, 0, 0},
+      {"2\r2\r1\r5\r", DialogueStep::coefficients, 2, 1, 0, 0},
+      {"2\r2\r1x\r", DialogueStep::coefficients, 1, 2, 1, 0},
+      {"2\r2\r1x\r1\r", DialogueStep::coefficients, 1, 3, 0, 0},
+      {"2\r2\r1\r5\r1\r3\r1E999\r", DialogueStep::coefficients, 2, 3, 1,
        errors::code::overflow},
-      {"1\r4\r2\r", DialogueStep::key_wait, 1, 2, false, 0},
+      {"1\r4\r2\r", DialogueStep::key_wait, 1, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -207,7 +207,7 @@ TEST(RunSequenceTest, TheDialogueRecordNamesWhatIsAsked) {
       EXPECT_EQ(host.dialogue.column, c.column);
     }
     if (c.step != DialogueStep::key_wait) {
-      EXPECT_EQ(host.con.line_entry.line_rejected, c.rejected);
+      EXPECT_EQ(host.con.line_entry.rejected_lines, c.rejected);
       EXPECT_EQ(host.con.line_entry.rejection_error, c.error);
     }
   }

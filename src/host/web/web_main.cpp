@@ -9,10 +9,14 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "host/cp437.h"
 #include "host/key_decoder.h"
 #include "host/standard_handles.h"
@@ -29,8 +33,9 @@ host::WebScreen* running_screen = nullptr;
 host::Video* running_video = nullptr;
 runtime::Run* running_run = nullptr;
 
-// The words of mtx_dialogue_state, filled at each call.
+// The words of mtx_dialogue_state and the text of mtx_message_text, filled at each call.
 std::array<std::int16_t, 6> dialogue_words{};
+std::array<char, 64> message{};
 
 }  // namespace
 
@@ -69,9 +74,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
 
 // What the run is asking for now, for the page's hint line: six 16-bit words, the dialogue
 // step (runtime::DialogueStep in its order: 0 start, 1 N, 2 coefficients, 3 results, 4 key
-// wait), the coefficient's row and column, 1 when the entry statement in progress has
-// rejected a line and 0 otherwise, the message code of that line's conversion error (0:
-// none), and the message code of the error or break pending (0: none; the exit sequence's
+// wait), the coefficient's row and column, the lines the entry statement in progress has
+// rejected, the message code of the last one's conversion error (0: none), and the message code of the error or break pending (0: none; the exit sequence's
 // wait for a key follows its report). Null when no run is going on.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* mtx_dialogue_state() {
   if (running_run == nullptr) return nullptr;
@@ -80,10 +84,19 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* mtx_dialogue_state() {
   dialogue_words = {static_cast<std::int16_t>(run.dialogue.step),
                     run.dialogue.row,
                     run.dialogue.column,
-                    static_cast<std::int16_t>(entry.line_rejected ? 1 : 0),
+                    static_cast<std::int16_t>(entry.rejected_lines),
                     static_cast<std::int16_t>(entry.rejection_error),
                     static_cast<std::int16_t>(run.pending_error)};
   return dialogue_words.data();
+}
+
+// The text of a message code, 0-terminated, as the program's reports write it.
+EMSCRIPTEN_KEEPALIVE const char* mtx_message_text(int code) {
+  const std::string_view text = errors::message_text(static_cast<std::uint16_t>(code));
+  const std::size_t length = std::min(text.size(), message.size() - 1);
+  std::copy_n(text.begin(), length, message.begin());
+  message[length] = '\0';
+  return message.data();
 }
 
 // The Unicode code point of the glyph of a character code.
