@@ -39,9 +39,9 @@ const screen = new Screen(canvas, font);
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 screen.steady = reducedMotion.matches;
 reducedMotion.addEventListener('change', () => { screen.steady = reducedMotion.matches; });
-
-const view = new View(screenBox, document.getElementById('screen-page'), keyField,
+const view = new View(screen, screenBox, document.getElementById('screen-page'), keyField,
                       document.getElementById('whole-screen'));
+
 
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
@@ -446,6 +446,8 @@ const test = {
     return {cells, row: bytes[4002], column: bytes[4003], shape: [bytes[4004], bytes[4005]]};
   },
   text: () => textRows,
+  // Canvas pixels per pixel of the screen, across and down.
+  scale: () => [screen.across, screen.down],
   waiting: () => waiter !== null,
   runFile: async (text) => {
     const result = await runFile(new TextEncoder().encode(text));

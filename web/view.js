@@ -1,6 +1,7 @@
-// The screen's size on the page. The 720x400 canvas is shown at whole multiples of its pixels
+// The screen's size on the page. The 720x400 screen is shown at whole multiples of its pixels
 // in device pixels, across and down each by its own factor, so that every pixel of a glyph
-// becomes the same block of device pixels and strokes stay even; the factors are the largest
+// becomes the same block of device pixels and strokes stay even: the canvas is drawn at that
+// size (Screen.scale) and takes exactly as many device pixels. The factors are the largest
 // that fit, with the screen's pixels between square and half again as tall as wide (the VGA's
 // are 1.35 times as tall).
 //
@@ -55,18 +56,25 @@ export function readableFactors(ratio) {
   return {across, down};
 }
 
-// A length of device pixels in CSS pixels, as the browser's layout holds it (in 64ths of a
-// pixel): rounded up, never down, so that the last row or column of device pixels is the
-// screen's and sampling the screen's pixels never drops one.
-function cssPixels(devicePixels, ratio) {
-  return Math.ceil(devicePixels / ratio * 64) / 64;
+// The browser lays out in 64ths of a CSS pixel: a canvas whose size in CSS pixels is not a
+// whole number of them is shown a device pixel short, a row or column of its pixels lost.
+// The canvas is therefore made a little larger where needed (its margin black): to a
+// multiple of the least number of device pixels that is a whole number of 64ths.
+function deviceStep(ratio) {
+  for (let step = 1; step <= 64; ++step) {
+    const sixtyFourths = step / ratio * 64;
+    if (Math.abs(sixtyFourths - Math.round(sixtyFourths)) < 1e-6) return step;
+  }
+  return 1;
 }
+const padded = (devicePixels, step) => Math.ceil(devicePixels / step) * step;
 
 export class View {
-  // box: the element that frames the screen (it scrolls in the readable view); page: the
+  // screen: the Screen drawn on the canvas; box: the element that frames the screen (it scrolls in the readable view); page: the
   // element that holds the canvas and the text layer at the screen's full size; keyField:
   // the text field, kept at the cursor so that focus and on-screen keyboards stay there.
-  constructor(box, page, keyField, toggle) {
+  constructor(screen, box, page, keyField, toggle) {
+    this.screen = screen;
     this.box = box;
     this.page = page;
     this.keyField = keyField;
@@ -115,13 +123,24 @@ export class View {
     } else {
       // Smaller than one device pixel per pixel: drawn smoothed, so that no row or column
       // of a glyph is lost.
-      const scale = Math.min(spaceWidth * ratio / pixelsAcross, spaceHeight * ratio / pixelsDown);
-      across = down = scale;
+      across = down = 1;
       smooth = true;
     }
-    const width = cssPixels(pixelsAcross * across, ratio);
-    const height = cssPixels(pixelsDown * down, ratio);
-    this.cell = {width: width / columns, height: height / rows};
+    const step = deviceStep(ratio);
+    const canvasWidth = padded(pixelsAcross * across, step);
+    const canvasHeight = padded(pixelsDown * down, step);
+    if (across !== this.screen.across || down !== this.screen.down ||
+        canvasWidth !== this.screen.canvas.width || canvasHeight !== this.screen.canvas.height) {
+      this.screen.scale(across, down, canvasWidth, canvasHeight);
+    }
+    // CSS pixels per canvas pixel.
+    let unit = 1 / ratio;
+    if (smooth) {
+      unit *= Math.min(spaceWidth * ratio / canvasWidth, spaceHeight * ratio / canvasHeight);
+    }
+    const width = canvasWidth * unit, height = canvasHeight * unit;
+    this.cell = {width: pixelsAcross * across * unit / columns,
+                 height: pixelsDown * down * unit / rows};
     this.page.style.width = `${width}px`;
     this.page.style.height = `${height}px`;
     this.page.style.setProperty('--cell-width', `${this.cell.width}px`);

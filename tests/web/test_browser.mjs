@@ -496,9 +496,9 @@ async function focusRing() {
   await page.close();
 }
 
-// Crisp glyphs: the canvas as shown is its 720x400 pixels, each made a block of whole
-// device pixels. Checked on a screenshot of the part in view, in device pixels, against the
-// canvas's own pixels.
+// Crisp glyphs: the canvas holds the 720x400 screen with each pixel a block of whole pixels
+// of its own, and the browser shows each of the canvas's pixels as one device pixel. Checked
+// on a screenshot of the part in view, in device pixels.
 async function crispAt(page, label) {
   const where = await page.evaluate(() => {
     const ratio = devicePixelRatio;
@@ -506,20 +506,38 @@ async function crispAt(page, label) {
     const frame = box.getBoundingClientRect();
     const canvas = document.getElementById('screen');
     const shown = canvas.getBoundingClientRect();
+    // The picture: the canvas's top left corner (a margin may follow).
+    const [across, down] = window.mtxsolveTest.scale();
+    const unit = shown.width / canvas.width;
     const left = Math.max(shown.left, frame.left + box.clientLeft, 0);
     const top = Math.max(shown.top, frame.top + box.clientTop, 0);
-    const right = Math.min(shown.right, frame.left + box.clientLeft + box.clientWidth, innerWidth);
-    const bottom = Math.min(shown.bottom, frame.top + box.clientTop + box.clientHeight, innerHeight);
+    const right = Math.min(shown.left + 720 * across * unit, frame.left + box.clientLeft + box.clientWidth,
+                           innerWidth);
+    const bottom = Math.min(shown.top + 400 * down * unit, frame.top + box.clientTop + box.clientHeight,
+                            innerHeight);
     const device = (at) => at * ratio;
-    return {ratio, across: device(shown.width) / 720, down: device(shown.height) / 400,
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // Every block of the picture one colour.
+    let mixed = 0;
+    for (let y = 0; y < 400 * down; ++y) {
+      for (let x = 0; x < 720 * across; ++x) {
+        const i = (y * canvas.width + x) * 4;
+        const j = ((y - y % down) * canvas.width + (x - x % across)) * 4;
+        if (pixels[i] !== pixels[j] || pixels[i + 1] !== pixels[j + 1] || pixels[i + 2] !== pixels[j + 2]) ++mixed;
+      }
+    }
+    return {ratio, across, down, mixed, width: canvas.width,
+            size: [device(shown.width) / canvas.width, device(shown.height) / canvas.height],
             canvas: [device(shown.left), device(shown.top)],
             clip: [Math.ceil(device(left)), Math.ceil(device(top)), Math.floor(device(right)),
                    Math.floor(device(bottom))],
-            source: Array.from(canvas.getContext('2d').getImageData(0, 0, 720, 400).data)};
+            source: Array.from(pixels)};
   });
-  const whole = (value) => Math.abs(value - Math.round(value)) < 1e-3;
-  if (![where.across, where.down, ...where.canvas].every(whole)) {
-    fail(label, `${where.across}x${where.down} device pixels per pixel, the corner at ${where.canvas}`);
+  const near = (value, to) => Math.abs(value - to) < 1e-3;
+  if (!Number.isInteger(where.across) || !Number.isInteger(where.down) || where.mixed !== 0 ||
+      !where.size.every((s) => near(s, 1)) || !where.canvas.every((c) => near(c, Math.round(c)))) {
+    fail(label, `${where.across}x${where.down} canvas pixels per pixel (${where.mixed} mixed), ` +
+                `${where.size} device pixels per canvas pixel, the corner at ${where.canvas}`);
     return;
   }
   const [x0, y0, x1, y1] = where.clip;
@@ -527,21 +545,21 @@ async function crispAt(page, label) {
                                                           width: (x1 - x0) / where.ratio,
                                                           height: (y1 - y0) / where.ratio}});
   const [shown] = await decodePngs(page, [shot]);
-  const [across, down] = [Math.round(where.across), Math.round(where.down)];
   const [left, top] = where.canvas.map(Math.round);
   let differing = 0;
   for (let y = 0; y < shown.height; ++y) {
     for (let x = 0; x < shown.width; ++x) {
       const i = (y * shown.width + x) * 4;
-      const j = (Math.floor((y0 + y - top) / down) * 720 + Math.floor((x0 + x - left) / across)) * 4;
+      const j = ((y0 + y - top) * where.width + (x0 + x - left)) * 4;
       if (Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - where.source[j + k]))) > 8) ++differing;
     }
   }
   const size = `${shown.width}x${shown.height}`;
+  const blocks = `${where.across}x${where.down}`;
   if (differing === 0 && shown.width === x1 - x0 && shown.height === y1 - y0) {
-    ok(`${label}: ${across}x${down} device pixels per pixel, the ${size} in view as drawn`);
+    ok(`${label}: ${blocks} device pixels per pixel, the ${size} in view as drawn`);
   } else {
-    fail(label, `${differing} of the ${size} device pixels differ from the ${across}x${down} blocks`);
+    fail(label, `${differing} of the ${size} device pixels differ from the canvas's ${blocks} blocks`);
   }
 }
 
@@ -587,7 +605,9 @@ async function legibility() {
     const box = document.getElementById('screen-box');
     const frame = box.getBoundingClientRect();
     const canvas = document.getElementById('screen').getBoundingClientRect();
-    const cell = {width: canvas.width / 80, height: canvas.height / 25};
+    const [across, down] = window.mtxsolveTest.scale();
+    const unit = canvas.width / document.getElementById('screen').width;  // CSS px per canvas px
+    const cell = {width: 9 * across * unit, height: 16 * down * unit};
     const left = canvas.left + video.column * cell.width, top = canvas.top + video.row * cell.height;
     const border = box.clientLeft;
     const view = {left: Math.max(frame.left + border, 0), top: Math.max(frame.top + border, 0),
