@@ -575,7 +575,8 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
       error = caught.code;
     }
     if (accepted) return;
-    if (con.line_entry.rejected_lines < std::numeric_limits<std::uint16_t>::max()) ++con.line_entry.rejected_lines;
+    std::uint16_t& rejected = con.line_entry.rejected_lines;
+    if (rejected < std::numeric_limits<std::uint16_t>::max()) ++rejected;
     con.line_entry.rejection_error = error;
     if (error != 0) {
       put_char(con, 0x0D);

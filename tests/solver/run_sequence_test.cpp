@@ -192,8 +192,7 @@ TEST(RunSequenceTest, TheDialogueRecordNamesWhatIsAsked) {
       {"2\r2\r1\r5\r", DialogueStep::coefficients, 2, 1, 0, 0},
       {"2\r2\r1x\r", DialogueStep::coefficients, 1, 2, 1, 0},
       {"2\r2\r1x\r1\r", DialogueStep::coefficients, 1, 3, 0, 0},
-      {"2\r2\r1\r5\r1\r3\r1E999\r", DialogueStep::coefficients, 2, 3, 1,
-       errors::code::overflow},
+      {"2\r2\r1\r5\r1\r3\r1E999\r", DialogueStep::coefficients, 2, 3, 1, errors::code::overflow},
       {"1\r4\r2\r", DialogueStep::key_wait, 1, 2, 0, 0},
   };
   for (const Case& c : cases) {

@@ -75,8 +75,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
 // What the run is asking for now, for the page's hint line: six 16-bit words, the dialogue
 // step (runtime::DialogueStep in its order: 0 start, 1 N, 2 coefficients, 3 results, 4 key
 // wait), the coefficient's row and column, the lines the entry statement in progress has
-// rejected, the message code of the last one's conversion error (0: none), and the message code of the error or break pending (0: none; the exit sequence's
-// wait for a key follows its report). Null when no run is going on.
+// rejected, the message code of the last one's conversion error (0: none), and the message
+// code of the error or break pending (0: none; the exit sequence's wait for a key follows
+// its report). Null when no run is going on.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* mtx_dialogue_state() {
   if (running_run == nullptr) return nullptr;
   const runtime::Run& run = *running_run;
