@@ -160,11 +160,12 @@ export class View {
   // The screen's corner on a whole device pixel: centring can leave it between two, and the
   // browser would then share each pixel between two rows or columns of device pixels.
   align(ratio) {
-    this.box.style.translate = '';
+    this.box.style.left = '';
+    this.box.style.top = '';
     const corner = this.page.getBoundingClientRect();
     const shift = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
-    const [x, y] = [shift(corner.left + scrollX), shift(corner.top + scrollY)];
-    if (x !== 0 || y !== 0) this.box.style.translate = `${x}px ${y}px`;
+    this.box.style.left = `${shift(corner.left + scrollX)}px`;
+    this.box.style.top = `${shift(corner.top + scrollY)}px`;
   }
 
   // The width of the frame around the screen (its border), in CSS pixels.

@@ -568,6 +568,7 @@ async function crispAt(page, label) {
 async function legibility() {
   const windows = [
     {width: 1024, height: 768, deviceScaleFactor: 1},
+    {width: 1025, height: 769, deviceScaleFactor: 1},  // centred at half a pixel
     {width: 1600, height: 1000, deviceScaleFactor: 1},
     {width: 1024, height: 768, deviceScaleFactor: 2},
     {width: 1280, height: 800, deviceScaleFactor: 1.25},
@@ -734,6 +735,7 @@ async function fileRun() {
   const opened = await page.evaluate(() => {
     const box = document.getElementById('dialogue');
     const results = document.getElementById('dialogue-results');
+    if (results === null) return {results: 'not marked'};
     const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
     return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
             first: results.textContent.split('\n').find((line) => line.trim() !== ''),
@@ -779,13 +781,18 @@ async function offline() {
 
   const reloadOffline = async (label) => {
     await page.setOfflineMode(true);
-    await page.reload();
-    await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(), {timeout: 20000})
-        .catch(() => {});
-    await waitScreen(page, label, titleScreen(), [44, 20]);
+    await page.reload().catch(() => {});
+    const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
+                                              {timeout: 20000}).then(() => true, () => false);
+    if (loaded) await waitScreen(page, label, titleScreen(), [44, 20]);
+    else fail(label, 'the page did not load');
     await page.setOfflineMode(false);
+    return loaded;
   };
-  await reloadOffline('offline: a reload with the network cut runs the program');
+  if (!(await reloadOffline('offline: a reload with the network cut runs the program'))) {
+    await context.close();
+    return;
+  }
   await typeLines(page, ['1', '4', '2']);
   await waitScreen(page, 'offline: and solves', resultsScreen([' .5']));
 
