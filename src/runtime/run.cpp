@@ -3,7 +3,7 @@
 #include "console/line_entry.h"
 #include "errors/run_error.h"
 #include "host/handles.h"
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 #include "runtime/reports.h"
 #include "runtime/startup.h"
 

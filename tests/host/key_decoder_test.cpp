@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/fake_events.h"
-#include "host/pipe.h"
-#include "host/terminal_keys.h"
+#include "host/posix/fake_events.h"
+#include "host/posix/pipe.h"
+#include "host/posix/terminal_keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/input_wait.h"
+#include "host/posix/input_wait.h"
 
 namespace host {
 

@@ -28,8 +28,8 @@
 #include <memory>
 #include <span>
 
-#include "host/handle_kind.h"
 #include "host/handles.h"
+#include "host/posix/handle_kind.h"
 #include "host/terminal_events.h"
 #include "host/video.h"
 

@@ -1,4 +1,4 @@
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/fake_events.h"
-#include "host/pty.h"
+#include "host/posix/fake_events.h"
+#include "host/posix/pty.h"
 
 namespace {
 
