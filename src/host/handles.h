@@ -61,6 +61,9 @@ class Handles {
   // window's buffer or sends it where the output goes, writes the buffer out when it is full,
   // and moves the window.
   virtual void write_through(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Writes out what redirected output has gathered and not yet written; throws OutputError
+  // when that fails. Handles that gather nothing have nothing to do.
+  virtual void flush() {}
 
  protected:
   // The output window: the free part of a buffer in which output is gathered, from next to

@@ -3,7 +3,6 @@
 #include "console/line_entry.h"
 #include "errors/run_error.h"
 #include "host/handles.h"
-#include "host/posix/standard_handles.h"
 #include "runtime/reports.h"
 #include "runtime/startup.h"
 
@@ -26,7 +25,7 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
   }
 }
 
-ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles) {
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles) {
   try {
     handles.flush();
   } catch (const host::OutputError& failure) {

@@ -8,7 +8,7 @@ namespace console {
 struct Console;
 }
 namespace host {
-class StandardHandles;
+class Handles;
 }
 
 namespace runtime {
@@ -52,6 +52,6 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
 // What redirected output still holds goes out at the very end (on a terminal, after the host
 // has given it back, so that the text lands below it); a failure there ends as one during the
 // run does, its report then written to standard error. Gives back how the process is to end.
-ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles);
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles);
 
 }  // namespace runtime

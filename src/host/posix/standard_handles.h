@@ -74,7 +74,7 @@ class StandardHandles final : public Handles {
   // The terminal told before a read of standard input blocks (null: none, the default).
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
-  void flush();
+  void flush() override;
   // Standard output is written as a file is, also when it is a terminal (one that cannot
   // show the screen).
   void write_as_lines();
