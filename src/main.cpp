@@ -21,12 +21,12 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "errors/run_error.h"
-#include "host/handle_kind.h"
-#include "host/heap.h"
-#include "host/no_keys.h"
-#include "host/standard_handles.h"
-#include "host/terminal.h"
-#include "host/terminal_keys.h"
+#include "host/posix/handle_kind.h"
+#include "host/posix/heap.h"
+#include "host/posix/no_keys.h"
+#include "host/posix/standard_handles.h"
+#include "host/posix/terminal.h"
+#include "host/posix/terminal_keys.h"
 #include "host/video.h"
 #include "runtime/reports.h"
 #include "runtime/run.h"
@@ -130,18 +130,22 @@ int run() {
   console::Console con(video, keys, handles);
   runtime::Run run(con);
   TerminalTakeover takeover(terminal);
+  // A write to a closed pipe must not end the process before the terminal is given back: it
+  // fails with EPIPE, and the run ends as runtime::output_failed says. Output to a file or a
+  // device with no terminal in the run has no use for it.
+  if (handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();
   terminal.restore();
   end = runtime::write_out_at_end(run, end, handles);
-  if (end.signal != 0) {
-    std::signal(end.signal, SIG_DFL);
+  if (end.output_closed) {
+    std::signal(SIGPIPE, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, end.signal);
+    sigaddset(&set, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(end.signal);
+    std::raise(SIGPIPE);
   }
   return end.exit_code;
 }
