@@ -54,7 +54,7 @@ int answer(std::string_view text) {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
   }
-  tell(errors::message_text(runtime::output_error_code(error)));
+  tell(errors::message_text(runtime::output_error_code(host::output_failure(error))));
   return runtime::exit_failed;
 }
 
