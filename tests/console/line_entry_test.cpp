@@ -24,7 +24,7 @@ using test::NotingHost;
 
 // Keystroke words (scan code high, character low).
 constexpr std::uint16_t enter = 0x1C0D, esc = 0x011B, backspace = 0x0E08, tab = 0x0F09;
-constexpr std::uint16_t ctrl_c = 0x2E03, ctrl_break = 0x0000, ctrl_t = 0x1414;
+constexpr std::uint16_t ctrl_t = 0x1414;
 constexpr std::uint16_t ctrl_g = 0x2207, ctrl_j = 0x240A, ctrl_backspace = 0x0E7F;
 constexpr std::uint16_t ctrl_b = 0x3002, ctrl_f = 0x2106, ctrl_k = 0x250B, ctrl_n = 0x310E;
 constexpr std::uint16_t ctrl_e = 0x1205, ctrl_u = 0x1615, ctrl_r = 0x1312, ctrl_h = 0x2308;
