@@ -39,13 +39,12 @@
 // the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
 // place its cursor (TERM=dumb) a LineEcho shows only the typing, standard output is to be
 // written as lines (as when redirected: see lines_only), and nothing is sent at the restore
-// but the modes.
+// but the modes. The descriptors the take-over opens are never the standard ones (a closed
+// standard handle stays closed). One Terminal may be taken over at a time in a process.
 //
 // The terminal is the video's presenter and knows nothing else of the run: it draws the video
 // memory that present() is given, and a ScreenRefresh brings it up to date before each wait
 // (see screen_refresh.h for the whole flow).
-// The descriptors the take-over opens are never the standard ones (a closed standard handle
-// stays closed). One Terminal may be taken over at a time in a process.
 #pragma once
 
 #include <cstddef>
