@@ -42,7 +42,6 @@ reducedMotion.addEventListener('change', () => { screen.steady = reducedMotion.m
 const view = new View(screen, screenBox, document.getElementById('screen-page'), keyField,
                       document.getElementById('whole-screen'));
 
-
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
 let codePoints = null;
@@ -162,8 +161,8 @@ function announce() {
 }
 
 // The dialogue as the program holds it (mtx_dialogue_state): the step, the coefficient's row
-// and column, whether the line before was rejected and the error that rejected it, and the
-// error or break whose report waits for a key.
+// and column, the lines the entry has rejected and the error that rejected the last one, and
+// the error or break whose report waits for a key.
 const steps = ['start', 'n', 'coefficients', 'results', 'keyWait'];
 
 function dialogueState() {

@@ -14,8 +14,8 @@ export const palette = [
 
 export const cellWidth = 9;
 export const cellHeight = 16;
-const columns = 80;
-const rows = 25;
+export const columns = 80;
+export const rows = 25;
 
 // Blink periods of the adapter (in frames of its 70 Hz refresh): the cursor turns every 8
 // frames, blinking text every 16.

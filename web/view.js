@@ -9,10 +9,8 @@
 // the screen at a size where capital letters stand at least 12 CSS pixels high, in a window
 // of the page's width that scrolls: it follows the cursor as a small terminal does, and a
 // swipe pans to any other part. "Whole screen" shows all of it at once, as large as fits.
-import {cellHeight, cellWidth} from './screen.js';
+import {cellHeight, cellWidth, columns, rows} from './screen.js';
 
-const columns = 80;
-const rows = 25;
 const pixelsAcross = columns * cellWidth;
 const pixelsDown = rows * cellHeight;
 
@@ -29,7 +27,7 @@ const cursorMargin = {columns: 4, rows: 1};
 // The factors across and down, in device pixels, for a screen of at most width x height
 // device pixels: the pair with the most area, the one nearest the VGA's shape among equals;
 // null when not even one device pixel per pixel fits.
-export function integerFit(width, height) {
+function integerFit(width, height) {
   let best = null;
   for (let across = 1; across * pixelsAcross <= width; ++across) {
     for (let down = across; down <= Math.floor(across * 1.5); ++down) {
@@ -47,7 +45,7 @@ export function integerFit(width, height) {
 // The factors of the readable view at a device pixel ratio: down, the least that gives
 // capitals readableCapitalPx CSS pixels high; across, the one that keeps the pixels' shape
 // nearest the VGA's within the same limits.
-export function readableFactors(ratio) {
+function readableFactors(ratio) {
   const down = Math.max(1, Math.ceil(readableCapitalPx * ratio / capitalLines));
   let across = down;
   for (let a = Math.ceil(down / 1.5); a <= down; ++a) {
@@ -70,9 +68,10 @@ function deviceStep(ratio) {
 const padded = (devicePixels, step) => Math.ceil(devicePixels / step) * step;
 
 export class View {
-  // screen: the Screen drawn on the canvas; box: the element that frames the screen (it scrolls in the readable view); page: the
-  // element that holds the canvas and the text layer at the screen's full size; keyField:
-  // the text field, kept at the cursor so that focus and on-screen keyboards stay there.
+  // screen: the Screen drawn on the canvas; box: the element that frames the screen (it
+  // scrolls in the readable view); page: the element that holds the canvas and the text
+  // layer at the screen's full size; keyField: the text field, kept at the cursor so that
+  // focus and on-screen keyboards stay there; toggle: the "Whole screen" button.
   constructor(screen, box, page, keyField, toggle) {
     this.screen = screen;
     this.box = box;
