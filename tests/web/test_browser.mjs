@@ -10,7 +10,9 @@
 //
 // Keys are typed as real key events; screens are checked cell by cell (character and
 // attribute) through the page's test hook, which reads the program's video memory. The
-// title screen's pixels are compared with a golden screenshot. The figures printed at the
+// title screen's pixels are compared with a golden screenshot; the focus ring, the glyphs'
+// crispness and the phone's readable view are checked on screenshots in device pixels; the
+// offline copy with the network cut (DevTools' offline mode). The figures printed at the
 // end are measurements, not checks.
 import {spawnSync} from 'child_process';
 import fs from 'fs';
