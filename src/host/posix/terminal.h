@@ -38,8 +38,8 @@
 // screen's text (CSI r ; 1 H once anything was drawn, and a line feed where that is past the
 // last row: see TerminalRenderer::end_place), the terminal's default cursor shape
 // (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the modes of every terminal changed as
-// found. It is idempotent and may be called from any ending; the
-// destructor and process exit call it too.
+// found. It is idempotent and may be called from any ending; the destructor and process
+// exit call it too.
 //
 // The screen is drawn by a TerminalRenderer (see there for the drawing sequences), made at
 // the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
