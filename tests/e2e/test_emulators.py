@@ -9,7 +9,7 @@ Usage: test_emulators.py PATH-OF-MTXSOLVE
 The program runs with its output redirected to a file, so each typed line shows there as
 the entry line held it when Enter was pressed. An emulator that is not installed, or that
 cannot open a window on the virtual display (kitty and alacritty need OpenGL), is reported
-as skipped; Xvfb and xdotool themselves must be there.
+as skipped; Xvfb and xdotool themselves must be there, and at least one emulator must run.
 """
 
 import os
@@ -112,8 +112,13 @@ def run_in(display, name, program, workdir):
 
         deadline = time.monotonic() + TIMEOUT
         while PROMPT not in text():
-            if emulator.poll() is not None or time.monotonic() > deadline:
-                raise Skip("no window on the virtual display")
+            if os.path.exists(rc):
+                raise Failure(f"the program ended before its first prompt; output "
+                              f"{text()[-200:]!r}")
+            if emulator.poll() is not None:
+                raise Skip("it could not open a window on the virtual display")
+            if time.monotonic() > deadline:
+                raise Failure(f"the dialogue did not start; output {text()[-200:]!r}")
             time.sleep(POLL)
         windows = display.xdotool("search", "--onlyvisible", "--pid", str(emulator.pid))
         window = windows.stdout.split()[-1] if windows.stdout.split() else None
@@ -180,10 +185,12 @@ def main():
     workdir = tempfile.mkdtemp(prefix="mtx-emulators-")
     display = Display()
     failures = 0
+    ran = 0
     try:
         for name in EMULATORS:
             try:
                 note = run_in(display, name, program, workdir)
+                ran += 1
                 print(f"ok   {name}" + (f" ({note})" if note else ""))
             except Skip as skip:
                 print(f"skip {name}: {skip}")
@@ -193,6 +200,9 @@ def main():
     finally:
         display.close()
         shutil.rmtree(workdir, ignore_errors=True)
+    if ran + failures == 0:
+        failures += 1
+        print("FAIL: no emulator ran")
     print(f"{failures} failure(s)")
     return 1 if failures else 0
 
