@@ -1,48 +1,82 @@
 # The web build: the program as WebAssembly with the web host, for a page and for Node.
 #   emcmake cmake -S . -B build-web && cmake --build build-web
-# gives build-web/web/ (the page: index.html, its script and style, mtxsolve.js and
-# mtxsolve.wasm), servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
+# gives build-web/web/ (the page: index.html, its script and style, and the program's two
+# builds), servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
 #
-# The libraries are the native build's layers, compiled for WebAssembly with C++
-# exceptions on and std::bit_cast supplied where the toolchain's library lacks it; there is
-# no 80-bit long double there, so the software engine is the only one.
+# The same sources make two programs:
+#   mtxsolve-screen.js, .wasm  the page's screen and keys. Waiting for a key suspends the
+#                              program and lets the page run (Asyncify), and C++ exceptions
+#                              are thrown through JavaScript, which Asyncify needs;
+#   mtxsolve.js, .wasm         both standard handles redirected: Node's command line and the
+#                              page's file run. Its input is read as it comes and it never
+#                              waits, so it is built without the means to suspend and with
+#                              WebAssembly's own exceptions, which cost nothing until thrown:
+#                              a run takes a fraction of the screen program's time.
+# The screen's program is built from the native build's layers, compiled for WebAssembly with
+# C++ exceptions on and std::bit_cast supplied where the toolchain's library lacks it; the
+# redirected one compiles the same sources once more with its own exceptions (the layers'
+# boundaries are held by the first). There is no 80-bit long double there, so the software
+# engine is the only one.
 
 # What is sent to the browser carries no debug information.
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 
 set(mtx_web_source ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
+set(mtx_bit_cast "SHELL:-include ${mtx_web_source}/bit_cast.h")
 foreach(library ${mtx_layers})
-  target_compile_options(${library} PRIVATE -fexceptions
-                         "SHELL:-include ${mtx_web_source}/bit_cast.h")
+  target_compile_options(${library} PRIVATE -fexceptions ${mtx_bit_cast})
 endforeach()
 
 set(mtx_web_dir ${CMAKE_CURRENT_BINARY_DIR}/web)
-file(GLOB mtx_web_host_sources CONFIGURE_DEPENDS ${mtx_web_source}/*.cpp)
-add_executable(mtxsolve_web ${mtx_web_host_sources})
-target_compile_options(mtxsolve_web PRIVATE ${mtx_warnings} -fexceptions
-                       "SHELL:-include ${mtx_web_source}/bit_cast.h")
-target_link_libraries(mtxsolve_web PRIVATE ${mtx_layers})
-set_target_properties(mtxsolve_web PROPERTIES OUTPUT_NAME mtxsolve SUFFIX .js
-                      RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
-target_link_options(mtxsolve_web PRIVATE
-  -fexceptions
-  -sMODULARIZE=1 -sEXPORT_NAME=createMtxsolve -sENVIRONMENT=web,node
-  -sASYNCIFY=1 "SHELL:-sASYNCIFY_IMPORTS=[mtx_page_key_wait,emscripten_sleep]"
-  -sASYNCIFY_STACK_SIZE=65536
+set(mtx_web_link_options
+  -sMODULARIZE=1 -sENVIRONMENT=web,node
   "SHELL:-sEXPORTED_RUNTIME_METHODS=[ccall]"
-  "SHELL:--js-library ${mtx_web_source}/page_calls.js"
+  "SHELL:--js-library ${mtx_web_source}/page_calls.js")
+
+add_executable(mtxsolve_screen ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web/web_main.cpp
+               ${mtx_web_source}/web_keys.cpp ${mtx_web_source}/web_screen.cpp
+               ${mtx_web_source}/sleep.cpp)
+target_compile_options(mtxsolve_screen PRIVATE ${mtx_warnings} -fexceptions ${mtx_bit_cast})
+target_link_libraries(mtxsolve_screen PRIVATE ${mtx_layers})
+set_target_properties(mtxsolve_screen PROPERTIES OUTPUT_NAME mtxsolve-screen SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
+target_link_options(mtxsolve_screen PRIVATE ${mtx_web_link_options}
+  -fexceptions -sEXPORT_NAME=createMtxsolveScreen
+  -sASYNCIFY=1 "SHELL:-sASYNCIFY_IMPORTS=[mtx_page_key_wait,emscripten_sleep]"
+  -sASYNCIFY_STACK_SIZE=65536)
+
+set(mtx_redirected_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/redirected_main.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/src/command_line.cpp)
+foreach(library ${mtx_layers})
+  get_target_property(sources ${library} SOURCES)
+  list(APPEND mtx_redirected_sources ${sources})
+endforeach()
+add_executable(mtxsolve_redirected ${mtx_redirected_sources})
+target_compile_options(mtxsolve_redirected PRIVATE ${mtx_warnings} -fwasm-exceptions ${mtx_bit_cast})
+target_compile_definitions(mtxsolve_redirected PRIVATE MTXSOLVE_VERSION="${PROJECT_VERSION}")
+foreach(library ${mtx_layers})
+  target_include_directories(mtxsolve_redirected PRIVATE
+                             $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+set_target_properties(mtxsolve_redirected PROPERTIES OUTPUT_NAME mtxsolve SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
+target_link_options(mtxsolve_redirected PRIVATE ${mtx_web_link_options}
+  -fwasm-exceptions -sEXPORT_NAME=createMtxsolve
   "SHELL:--extern-post-js ${mtx_web_source}/node_run.js")
+
 # emscripten's JavaScript optimiser loads the acorn module: Debian keeps it in its own node
 # module folder (package node-acorn), which node does not search unless told.
-if(EXISTS /usr/share/nodejs/acorn)
-  set(mtx_node_path /usr/share/nodejs)
-  if(DEFINED ENV{NODE_PATH})
-    string(APPEND mtx_node_path ":$ENV{NODE_PATH}")
+foreach(program mtxsolve_screen mtxsolve_redirected)
+  if(EXISTS /usr/share/nodejs/acorn)
+    set(mtx_node_path /usr/share/nodejs)
+    if(DEFINED ENV{NODE_PATH})
+      string(APPEND mtx_node_path ":$ENV{NODE_PATH}")
+    endif()
+    set_property(TARGET ${program} PROPERTY RULE_LAUNCH_LINK "env NODE_PATH=${mtx_node_path}")
   endif()
-  set_property(TARGET mtxsolve_web PROPERTY RULE_LAUNCH_LINK "env NODE_PATH=${mtx_node_path}")
-endif()
-set_property(TARGET mtxsolve_web APPEND PROPERTY LINK_DEPENDS
-             ${mtx_web_source}/page_calls.js ${mtx_web_source}/node_run.js)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${mtx_web_source}/page_calls.js)
+endforeach()
+set_property(TARGET mtxsolve_redirected APPEND PROPERTY LINK_DEPENDS ${mtx_web_source}/node_run.js)
 
 # The command-line run as a program of its own, for the end-to-end scripts.
 find_program(MTXSOLVE_NODE node REQUIRED)
@@ -71,8 +105,9 @@ foreach(page_file ${mtx_page_files})
 endforeach()
 add_custom_command(OUTPUT ${mtx_web_dir}/font.js
                    COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
-                           ${mtx_web_dir}/mtxsolve.js ${MTXSOLVE_UNIFONT_HEX} ${mtx_web_dir}/font.js
-                   DEPENDS mtxsolve_web ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
+                           ${mtx_web_dir}/mtxsolve-screen.js ${MTXSOLVE_UNIFONT_HEX}
+                           ${mtx_web_dir}/font.js
+                   DEPENDS mtxsolve_screen ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
                            ${MTXSOLVE_UNIFONT_HEX})
 add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
 
@@ -90,3 +125,11 @@ add_test(NAME web.browser
          COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_browser.mjs
                  ${mtx_web_dir} ${mtx_test_client} ${MTXSOLVE_NATIVE_BINARY})
 set_tests_properties(web.browser PROPERTIES TIMEOUT 600)
+# The benchmark of the page's file run against the native program (its goal checked: the
+# step fails over it), apart from the tests, one at a time: .ci/run runs it as a step of its own.
+if(MTXSOLVE_NATIVE_BINARY)
+  add_test(NAME web.benchmark.file_run
+           COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_browser.mjs
+                   ${mtx_web_dir} ${mtx_test_client} ${MTXSOLVE_NATIVE_BINARY} --benchmark)
+  set_tests_properties(web.benchmark.file_run PROPERTIES TIMEOUT 600 LABELS benchmark RUN_SERIAL ON)
+endif()

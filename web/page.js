@@ -16,13 +16,18 @@ const fileRun = document.getElementById('file-run');
 const dialogue = document.getElementById('dialogue');
 const download = document.getElementById('download');
 
-const compiled = WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(fetch('mtxsolve.wasm'))
-        .catch(() => fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
-    : fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+// The page has two builds of the program: the screen's, which waits for keys, and the
+// redirected one for file runs, which never waits and runs several times faster. Each is
+// compiled once.
+function compile(url) {
+  return WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch(url))
+          .catch(() => fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile))
+      : fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+}
 
-function instantiate(settings) {
-  return createMtxsolve(Object.assign({
+function instantiate(create, compiled, settings) {
+  return create(Object.assign({
     instantiateWasm(imports, receive) {
       compiled.then((module) => WebAssembly.instantiate(module, imports))
           .then((instance) => receive(instance));
@@ -30,6 +35,8 @@ function instantiate(settings) {
     },
   }, settings));
 }
+
+const screenProgram = compile('mtxsolve-screen.wasm');
 
 const font = Uint8Array.from(atob(globalThis.mtxsolveFont), (c) => c.charCodeAt(0));
 const screen = new Screen(canvas, font);
@@ -112,7 +119,7 @@ async function run() {
   runAgain.hidden = true;
   queue.length = 0;
   exitCode = null;
-  program = await instantiate({host: pageHost});
+  program = await instantiate(createMtxsolveScreen, screenProgram, {host: pageHost});
   if (tables === null) {
     tables = {fromUnicode: program._mtx_cp437_from_unicode, asciiKeystroke: program._mtx_ascii_keystroke};
     codePoints = Array.from({length: 256}, (_, code) => program._mtx_cp437_code_point(code));
@@ -120,6 +127,7 @@ async function run() {
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
   focusKeys();
+  fileRunProgram();
   exitCode = await ending;
   running = false;
   screenChanged();
@@ -249,17 +257,31 @@ copyButton.addEventListener('click', async () => {
 runAgain.addEventListener('click', () => run());
 
 // A system file through the redirected mode: its bytes are standard input, the dialogue is
-// standard output, as with `mtxsolve < file > dialogue`.
+// standard output, as with `mtxsolve < file > dialogue`. The redirected build is fetched once
+// the screen's program runs, so that it is there when a file is chosen.
+let fileProgram = null;
+function fileRunProgram() {
+  if (fileProgram === null) {
+    const loaded = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'mtxsolve.js';
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+    const compiled = compile('mtxsolve.wasm');
+    fileProgram = loaded.then(() => compiled).then(() => (settings) => instantiate(createMtxsolve, compiled, settings));
+  }
+  return fileProgram;
+}
+
 async function runFile(bytes) {
+  const start = await fileRunProgram();
   const chunks = [];
   let offset = 0;
-  const started = performance.now();
-  const instance = await instantiate({
-    host: {
-      present() {}, bell() {}, keyCount: () => 0, keyTake: () => 0, keyDiscard() {},
-      keyWait(timeoutMs, done) { if (timeoutMs >= 0) setTimeout(done, timeoutMs); },
-    },
+  const instance = await start({
     redirect: {
+      inputIsFile: true,
       read(buffer, at, length) {
         const n = Math.min(length, bytes.length - offset);
         buffer.set(bytes.subarray(offset, offset + n), at);
@@ -272,19 +294,31 @@ async function runFile(bytes) {
       },
     },
   });
-  const code = await instance.ccall('mtx_run', 'number', [], [], {async: true});
+  const code = instance.ccall('mtx_run', 'number', ['number', 'array'], [0, []]);
   const output = new Uint8Array(chunks.reduce((n, chunk) => n + chunk.length, 0));
   chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
-  return {output, exitCode: code, ms: performance.now() - started};
+  return {output, exitCode: code};
 }
 
+// The dialogue as text: the code page's glyphs, CR LF and CR as line ends. The code points
+// are all in the Basic Multilingual Plane, one UTF-16 unit each.
+const utf16 = new TextDecoder('utf-16le');
 function dialogueText(output) {
-  let text = '';
-  for (const byte of output) text += byte === 0x0D || byte === 0x0A ? String.fromCharCode(byte) : String.fromCodePoint(codePoints[byte]);
-  return text.replace(/\r\n|\r/g, '\n');
+  const units = new Uint16Array(output.length);
+  let n = 0;
+  for (let i = 0; i < output.length; ++i) {
+    const byte = output[i];
+    if (byte === 0x0D) {
+      units[n++] = 0x0A;
+      if (output[i + 1] === 0x0A) ++i;
+    } else {
+      units[n++] = byte === 0x0A ? 0x0A : codePoints[byte];
+    }
+  }
+  return utf16.decode(units.subarray(0, n));
 }
 
-fileInput.addEventListener('change', async () => {
+fileInput.addEventListener('change', async (event) => {
   const file = fileInput.files[0];
   if (!file) return;
   const result = await runFile(new Uint8Array(await file.arrayBuffer()));
@@ -295,6 +329,7 @@ fileInput.addEventListener('change', async () => {
   download.download = file.name.replace(/\.[^.]*$/, '') + '-dialogue.txt';
   fileRun.hidden = false;
   fileInput.value = '';
+  test.fileRuns.push(performance.now() - event.timeStamp);
 });
 
 // For the page's tests: the video memory as the program holds it, and what was measured.
@@ -322,10 +357,8 @@ const test = {
   },
   text: () => textRows,
   waiting: () => waiter !== null,
-  runFile: async (text) => {
-    const result = await runFile(new TextEncoder().encode(text));
-    return {output: Array.from(result.output), exitCode: result.exitCode, ms: result.ms};
-  },
+  // The time from each file input's change to its dialogue shown, in milliseconds.
+  fileRuns: [],
 };
 window.mtxsolveTest = test;
 screen.onPaint = (time) => {
