@@ -54,6 +54,8 @@ new ResizeObserver(([entry]) => {
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
 let codePoints = null;
+let tablesFilled = null;
+const tablesReady = new Promise((resolve) => { tablesFilled = resolve; });
 
 // The keys typed and not taken yet, and the program's wait for one.
 const queue = [];
@@ -123,6 +125,7 @@ async function run() {
   if (tables === null) {
     tables = {fromUnicode: program._mtx_cp437_from_unicode, asciiKeystroke: program._mtx_ascii_keystroke};
     codePoints = Array.from({length: 256}, (_, code) => program._mtx_cp437_code_point(code));
+    tablesFilled();
   }
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
@@ -275,11 +278,13 @@ function fileRunProgram() {
   return fileProgram;
 }
 
-async function runFile(bytes) {
+// The file's bytes are read while the program's instance is made.
+async function runFile(file) {
   const start = await fileRunProgram();
   const chunks = [];
+  let bytes = null;
   let offset = 0;
-  const instance = await start({
+  const [instance] = await Promise.all([start({
     redirect: {
       inputIsFile: true,
       read(buffer, at, length) {
@@ -293,7 +298,7 @@ async function runFile(bytes) {
         return length;
       },
     },
-  });
+  }), file.arrayBuffer().then((contents) => { bytes = new Uint8Array(contents); })]);
   const code = instance.ccall('mtx_run', 'number', ['number', 'array'], [0, []]);
   const output = new Uint8Array(chunks.reduce((n, chunk) => n + chunk.length, 0));
   chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
@@ -301,18 +306,24 @@ async function runFile(bytes) {
 }
 
 // The dialogue as text: the code page's glyphs, CR LF and CR as line ends. The code points
-// are all in the Basic Multilingual Plane, one UTF-16 unit each.
+// are all in the Basic Multilingual Plane, one UTF-16 unit each; the table gives LF itself
+// for LF, a line end rather than its glyph.
 const utf16 = new TextDecoder('utf-16le');
+let dialogueUnits = null;
 function dialogueText(output) {
+  if (dialogueUnits === null) {
+    dialogueUnits = Uint16Array.from(codePoints);
+    dialogueUnits[0x0A] = 0x0A;
+  }
   const units = new Uint16Array(output.length);
   let n = 0;
   for (let i = 0; i < output.length; ++i) {
     const byte = output[i];
-    if (byte === 0x0D) {
+    if (byte !== 0x0D) {
+      units[n++] = dialogueUnits[byte];
+    } else {
       units[n++] = 0x0A;
       if (output[i + 1] === 0x0A) ++i;
-    } else {
-      units[n++] = byte === 0x0A ? 0x0A : codePoints[byte];
     }
   }
   return utf16.decode(units.subarray(0, n));
@@ -321,7 +332,7 @@ function dialogueText(output) {
 fileInput.addEventListener('change', async (event) => {
   const file = fileInput.files[0];
   if (!file) return;
-  const result = await runFile(new Uint8Array(await file.arrayBuffer()));
+  const [result] = await Promise.all([runFile(file), tablesReady]);
   dialogue.textContent = dialogueText(result.output);
   document.getElementById('file-name').textContent = file.name;
   URL.revokeObjectURL(download.href);
