@@ -86,10 +86,15 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node
                       WORLD_READ WORLD_EXECUTE)
 
 enable_testing()
-add_test(NAME web.node_transcripts
-         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_transcripts.py
-                 ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
-set_tests_properties(web.node_transcripts PROPERTIES TIMEOUT 600)
+# The native program's end-to-end scripts that need no terminal, through Node: the
+# transcripts, the command line, and the runs that other programs drive or whose input or
+# output fails.
+foreach(script transcripts arguments redirected)
+  add_test(NAME web.node_${script}
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_${script}.py
+                   ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
+  set_tests_properties(web.node_${script} PROPERTIES TIMEOUT 600)
+endforeach()
 
 # The page: its files as they are, and the font made from Unifont through the program's own
 # glyph table (Debian's package unifont).
@@ -110,6 +115,19 @@ add_custom_command(OUTPUT ${mtx_web_dir}/font.js
                    DEPENDS mtxsolve_screen ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
                            ${MTXSOLVE_UNIFONT_HEX})
 add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
+
+# The page's size as it is sent (gzip), printed whenever one of its files changes.
+set(mtx_first_screen_files ${mtx_page_files} font.js mtxsolve-screen.js mtxsolve-screen.wasm)
+set(mtx_file_run_files mtxsolve.js mtxsolve.wasm)
+set(mtx_sized_files ${mtx_first_screen_files} ${mtx_file_run_files})
+list(TRANSFORM mtx_sized_files PREPEND ${mtx_web_dir}/)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
+                   COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js
+                           ${mtx_web_dir} ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
+                           ${mtx_first_screen_files} -- ${mtx_file_run_files}
+                   DEPENDS ${mtx_sized_files} mtxsolve_page mtxsolve_redirected
+                           ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js)
+add_custom_target(mtxsolve_page_size ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt)
 
 add_test(NAME web.keys COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_keys.mjs
                               ${mtx_web_dir})
