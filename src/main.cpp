@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "command_line.h"
@@ -45,8 +44,7 @@ bool open_as_standard_input(const char* path) {
     const bool moved = dup2(fd, 0) == 0;
     close(fd);
     if (!moved) {
-      command_line::tell(path, std::string(": ").append(
-                                   errors::message_text(errors::code::device_io_error)));
+      command_line::tell_open_failure(path, EIO);
       return false;
     }
   }

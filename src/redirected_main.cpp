@@ -67,13 +67,12 @@ EMSCRIPTEN_KEEPALIVE int mtx_run(int argument_count, const char* arguments) {
   const command_line::Request request =
       command_line::parse(static_cast<int>(argv.size()), argv.data());
   runtime::ProgramEnd end{runtime::exit_normal};
+  using Action = command_line::Request::Action;
   switch (request.action) {
-    case command_line::Request::Action::help: end = command_line::answer(command_line::usage_text()); break;
-    case command_line::Request::Action::version: end = command_line::answer(command_line::version_text()); break;
-    case command_line::Request::Action::usage_error:
-      write_error(request.error_line);
-      return command_line::usage_status;
-    case command_line::Request::Action::run:
+    case Action::help: end = command_line::answer(command_line::usage_text()); break;
+    case Action::version: end = command_line::answer(command_line::version_text()); break;
+    case Action::usage_error: write_error(request.error_line); return command_line::usage_status;
+    case Action::run:
       if (request.input_path != nullptr) {
         const int error = mtx_redirect_open_input(request.input_path);
         if (error != 0) {
