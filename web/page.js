@@ -130,7 +130,7 @@ async function run() {
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
   focusKeys();
-  fileRunProgram();
+  fileRunProgram().catch(() => {});  // fetched again when a file is run
   exitCode = await ending;
   running = false;
   screenChanged();
@@ -273,7 +273,12 @@ function fileRunProgram() {
       document.head.append(script);
     });
     const compiled = compile('mtxsolve.wasm');
-    fileProgram = loaded.then(() => compiled).then(() => (settings) => instantiate(createMtxsolve, compiled, settings));
+    fileProgram = loaded.then(() => compiled)
+        .then(() => (settings) => instantiate(createMtxsolve, compiled, settings))
+        .catch((error) => {
+          fileProgram = null;  // fetched again for the next file
+          throw error;
+        });
   }
   return fileProgram;
 }
