@@ -33,9 +33,8 @@ set(mtx_web_link_options
   "SHELL:-sEXPORTED_RUNTIME_METHODS=[ccall]"
   "SHELL:--js-library ${mtx_web_source}/page_calls.js")
 
-add_executable(mtxsolve_screen ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web/web_main.cpp
-               ${mtx_web_source}/web_keys.cpp ${mtx_web_source}/web_screen.cpp
-               ${mtx_web_source}/sleep.cpp)
+add_executable(mtxsolve_screen ${mtx_web_source}/web_main.cpp ${mtx_web_source}/web_keys.cpp
+               ${mtx_web_source}/web_screen.cpp ${mtx_web_source}/sleep.cpp)
 target_compile_options(mtxsolve_screen PRIVATE ${mtx_warnings} -fexceptions ${mtx_bit_cast})
 target_link_libraries(mtxsolve_screen PRIVATE ${mtx_layers})
 set_target_properties(mtxsolve_screen PROPERTIES OUTPUT_NAME mtxsolve-screen SUFFIX .js
@@ -66,16 +65,16 @@ target_link_options(mtxsolve_redirected PRIVATE ${mtx_web_link_options}
 
 # emscripten's JavaScript optimiser loads the acorn module: Debian keeps it in its own node
 # module folder (package node-acorn), which node does not search unless told.
-foreach(program mtxsolve_screen mtxsolve_redirected)
-  if(EXISTS /usr/share/nodejs/acorn)
-    set(mtx_node_path /usr/share/nodejs)
-    if(DEFINED ENV{NODE_PATH})
-      string(APPEND mtx_node_path ":$ENV{NODE_PATH}")
-    endif()
-    set_property(TARGET ${program} PROPERTY RULE_LAUNCH_LINK "env NODE_PATH=${mtx_node_path}")
+if(EXISTS /usr/share/nodejs/acorn)
+  set(mtx_node_path /usr/share/nodejs)
+  if(DEFINED ENV{NODE_PATH})
+    string(APPEND mtx_node_path ":$ENV{NODE_PATH}")
   endif()
-  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${mtx_web_source}/page_calls.js)
-endforeach()
+  set_property(TARGET mtxsolve_screen mtxsolve_redirected PROPERTY RULE_LAUNCH_LINK
+               "env NODE_PATH=${mtx_node_path}")
+endif()
+set_property(TARGET mtxsolve_screen mtxsolve_redirected APPEND PROPERTY LINK_DEPENDS
+             ${mtx_web_source}/page_calls.js)
 set_property(TARGET mtxsolve_redirected APPEND PROPERTY LINK_DEPENDS ${mtx_web_source}/node_run.js)
 
 # The command-line run as a program of its own, for the end-to-end scripts.
