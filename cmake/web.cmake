@@ -12,18 +12,21 @@
 #                              waits, so it is built without the means to suspend and with
 #                              WebAssembly's own exceptions, which cost nothing until thrown:
 #                              a run takes a fraction of the screen program's time.
-# The screen's program is built from the native build's layers, compiled for WebAssembly with
-# C++ exceptions on and std::bit_cast supplied where the toolchain's library lacks it; the
-# redirected one compiles the same sources once more with its own exceptions (the layers'
-# boundaries are held by the first). There is no 80-bit long double there, so the software
-# engine is the only one.
+# The screen's program is built from the native build's layers and its POSIX host (for the
+# descriptors of standard input and output), compiled for WebAssembly with C++ exceptions on
+# and std::bit_cast supplied where the toolchain's library lacks it, and the web host
+# (src/host/web/); its entry point is src/web_main.cpp. The redirected one compiles the
+# layers' and the POSIX host's sources once more with its own exceptions (the libraries'
+# boundaries are held by the first), with src/redirected_main.cpp. There is no 80-bit long
+# double there, so the software engine is the only one.
 
 # What is sent to the browser carries no debug information.
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 
 set(mtx_web_source ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 set(mtx_bit_cast "SHELL:-include ${mtx_web_source}/bit_cast.h")
-foreach(library ${mtx_layers})
+mtx_library(host_web host/web host assertion)
+foreach(library ${mtx_layers} mtx_host_posix mtx_host_web)
   target_compile_options(${library} PRIVATE -fexceptions ${mtx_bit_cast})
 endforeach()
 
@@ -33,10 +36,9 @@ set(mtx_web_link_options
   "SHELL:-sEXPORTED_RUNTIME_METHODS=[ccall]"
   "SHELL:--js-library ${mtx_web_source}/page_calls.js")
 
-add_executable(mtxsolve_screen ${mtx_web_source}/web_main.cpp ${mtx_web_source}/web_keys.cpp
-               ${mtx_web_source}/web_screen.cpp ${mtx_web_source}/sleep.cpp)
+add_executable(mtxsolve_screen src/web_main.cpp)
 target_compile_options(mtxsolve_screen PRIVATE ${mtx_warnings} -fexceptions ${mtx_bit_cast})
-target_link_libraries(mtxsolve_screen PRIVATE ${mtx_layers})
+target_link_libraries(mtxsolve_screen PRIVATE ${mtx_layers} mtx_host_web mtx_host_posix)
 set_target_properties(mtxsolve_screen PROPERTIES OUTPUT_NAME mtxsolve-screen SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
 target_link_options(mtxsolve_screen PRIVATE ${mtx_web_link_options}
@@ -46,14 +48,16 @@ target_link_options(mtxsolve_screen PRIVATE ${mtx_web_link_options}
 
 set(mtx_redirected_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/redirected_main.cpp
                            ${CMAKE_CURRENT_SOURCE_DIR}/src/command_line.cpp)
-foreach(library ${mtx_layers})
+foreach(library ${mtx_layers} mtx_host_posix)
   get_target_property(sources ${library} SOURCES)
   list(APPEND mtx_redirected_sources ${sources})
 endforeach()
 add_executable(mtxsolve_redirected ${mtx_redirected_sources})
 target_compile_options(mtxsolve_redirected PRIVATE ${mtx_warnings} -fwasm-exceptions ${mtx_bit_cast})
 target_compile_definitions(mtxsolve_redirected PRIVATE MTXSOLVE_VERSION="${PROJECT_VERSION}")
-foreach(library ${mtx_layers})
+# The include roots of the libraries compiled in, and the web host's for its header page_calls.h
+# (what the script is asked) alone.
+foreach(library ${mtx_layers} mtx_host_posix mtx_host_web)
   target_include_directories(mtxsolve_redirected PRIVATE
                              $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "errors/run_error.h"
+#include "host/posix/standard_handles.h"
 #include "runtime/reports.h"
 
 namespace command_line {
@@ -113,9 +113,9 @@ std::string_view version_text() { return version; }
 runtime::ProgramEnd answer(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return {runtime::exit_normal};
-  const int error = errno;
-  if (error == EPIPE) return {runtime::exit_failed, SIGPIPE};
-  tell(errors::message_text(runtime::output_error_code(error)));
+  const host::OutputFailure failure = host::output_failure(errno);
+  if (failure == host::OutputFailure::reader_gone) return {runtime::exit_failed, true};
+  tell(errors::message_text(runtime::output_error_code(failure)));
   return {runtime::exit_failed};
 }
 

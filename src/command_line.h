@@ -30,7 +30,8 @@ std::string_view usage_text();
 std::string_view version_text();
 
 // --help or --version: the text on standard output. How the process is to end: 0; a write
-// that fails, told on standard error, 1; a pipe whose reader is gone, as by SIGPIPE.
+// that fails, told on standard error, 1; a pipe whose reader is gone, as such an ending
+// (ProgramEnd::output_closed).
 runtime::ProgramEnd answer(std::string_view text);
 
 // A line on standard error: "mtxsolve: ", the parts, a line end.

@@ -19,12 +19,12 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "errors/run_error.h"
-#include "host/handle_kind.h"
-#include "host/heap.h"
-#include "host/no_keys.h"
-#include "host/standard_handles.h"
-#include "host/terminal.h"
-#include "host/terminal_keys.h"
+#include "host/posix/handle_kind.h"
+#include "host/posix/heap.h"
+#include "host/posix/no_keys.h"
+#include "host/posix/standard_handles.h"
+#include "host/posix/terminal.h"
+#include "host/posix/terminal_keys.h"
 #include "host/video.h"
 #include "runtime/run.h"
 #include "runtime/startup.h"
@@ -66,15 +66,16 @@ class TerminalTakeover final : public runtime::ScreenTakeover {
   host::Terminal& terminal_;
 };
 
-// Ends the process as end says: returns its exit code, or ends it by its signal.
+// Ends the process as end says: returns its exit code, or, where the reader of standard
+// output went away, ends it by SIGPIPE.
 int finish(runtime::ProgramEnd end) {
-  if (end.signal != 0) {
-    std::signal(end.signal, SIG_DFL);
+  if (end.output_closed) {
+    std::signal(SIGPIPE, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, end.signal);
+    sigaddset(&set, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(end.signal);
+    std::raise(SIGPIPE);
   }
   return end.exit_code;
 }
@@ -101,6 +102,10 @@ int run() {
   console::Console con(video, keys, handles);
   runtime::Run run(con);
   TerminalTakeover takeover(terminal);
+  // A write to a closed pipe must not end the process before the terminal is given back: it
+  // fails with EPIPE, and the run ends as runtime::output_failed says. Output to a file or a
+  // device with no terminal in the run has no use for it.
+  if (handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();

@@ -18,9 +18,9 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "errors/run_error.h"
-#include "host/handle_kind.h"
-#include "host/no_keys.h"
-#include "host/standard_handles.h"
+#include "host/posix/handle_kind.h"
+#include "host/posix/no_keys.h"
+#include "host/posix/standard_handles.h"
 #include "host/video.h"
 #include "host/web/page_calls.h"
 #include "runtime/run.h"
@@ -56,8 +56,8 @@ void write_error(std::string_view line) {
 extern "C" {
 
 // Runs the program once with the arguments given (argument_count texts, each ended by a NUL,
-// one after the other; the program's name not among them). Returns the exit code, or minus
-// the number of the signal that the process is to end with (a closed pipe: SIGPIPE).
+// one after the other; the program's name not among them). Returns the exit code, or -1 where
+// the reader of standard output went away: the process is to end as by SIGPIPE.
 EMSCRIPTEN_KEEPALIVE int mtx_run(int argument_count, const char* arguments) {
   std::vector<const char*> argv{"mtxsolve"};
   for (int i = 0; i < argument_count; ++i) {
@@ -83,7 +83,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run(int argument_count, const char* arguments) {
       end = run();
       break;
   }
-  return end.signal != 0 ? -end.signal : end.exit_code;
+  return end.output_closed ? -1 : end.exit_code;
 }
 
 }  // extern "C"

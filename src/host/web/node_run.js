@@ -4,7 +4,8 @@
 // as they are, byte for byte and synchronously, as in the native program's redirected mode;
 // the program's environment and arguments are the process's. Nothing is drawn and no key is
 // ever pressed (the typed input is read from standard input). The process ends as the
-// program's run says: with its exit code, or by SIGPIPE where the reader of the output is gone.
+// program's run says: with its exit code, or by SIGPIPE where the reader of the output went
+// away.
 if (typeof require === 'function' && typeof module === 'object' && require.main === module) {
   (function() {
     var fs = require('fs');
@@ -81,14 +82,12 @@ if (typeof require === 'function' && typeof module === 'object' && require.main 
         process.exitCode = end;
         return;
       }
-      // Ended by a signal (a closed pipe: SIGPIPE). Node ignores SIGPIPE; a listener set and
-      // taken away again gives the signal back its default action, which ends the process.
-      var signals = require('os').constants.signals;
-      var name = Object.keys(signals).find(function(key) { return signals[key] === -end; });
+      // The reader of standard output went away: the end by SIGPIPE. Node ignores SIGPIPE; a
+      // listener set and taken away again gives it back its default action.
       var listener = function() {};
-      process.on(name, listener);
-      process.removeListener(name, listener);
-      process.kill(process.pid, name);
+      process.on('SIGPIPE', listener);
+      process.removeListener('SIGPIPE', listener);
+      process.kill(process.pid, 'SIGPIPE');
     });
   })();
 }
