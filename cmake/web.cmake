@@ -122,14 +122,12 @@ add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/f
 # The page's size as it is sent (gzip), printed whenever one of its files changes.
 set(mtx_first_screen_files ${mtx_page_files} font.js mtxsolve-screen.js mtxsolve-screen.wasm)
 set(mtx_file_run_files mtxsolve.js mtxsolve.wasm)
-set(mtx_sized_files ${mtx_first_screen_files} ${mtx_file_run_files})
-list(TRANSFORM mtx_sized_files PREPEND ${mtx_web_dir}/)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
                    COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js
                            ${mtx_web_dir} ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
                            ${mtx_first_screen_files} -- ${mtx_file_run_files}
-                   DEPENDS ${mtx_sized_files} mtxsolve_page mtxsolve_redirected
-                           ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js)
+                   DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js mtxsolve_screen
+                           mtxsolve_redirected ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js)
 add_custom_target(mtxsolve_page_size ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt)
 
 add_test(NAME web.keys COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_keys.mjs
