@@ -120,11 +120,12 @@ add_custom_command(OUTPUT ${mtx_web_dir}/font.js
 add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
 
 # The page's size as it is sent (gzip), printed whenever one of its files changes.
-set(mtx_first_screen_files ${mtx_page_files} font.js mtxsolve-screen.js mtxsolve-screen.wasm)
-set(mtx_file_run_files mtxsolve.js mtxsolve.wasm)
+set(mtx_first_screen_files ${mtx_page_outputs} ${mtx_web_dir}/font.js
+                           ${mtx_web_dir}/mtxsolve-screen.js ${mtx_web_dir}/mtxsolve-screen.wasm)
+set(mtx_file_run_files ${mtx_web_dir}/mtxsolve.js ${mtx_web_dir}/mtxsolve.wasm)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
                    COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js
-                           ${mtx_web_dir} ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
+                           ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
                            ${mtx_first_screen_files} -- ${mtx_file_run_files}
                    DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js mtxsolve_screen
                            mtxsolve_redirected ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js)
