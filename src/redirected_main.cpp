@@ -11,13 +11,11 @@
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "command_line.h"
 #include "console/console.h"
-#include "errors/run_error.h"
 #include "host/posix/handle_kind.h"
 #include "host/posix/no_keys.h"
 #include "host/posix/standard_handles.h"
