@@ -47,7 +47,8 @@ target_link_options(mtxsolve_screen PRIVATE ${mtx_web_link_options}
   -sASYNCIFY_STACK_SIZE=65536)
 
 set(mtx_redirected_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/redirected_main.cpp
-                           ${CMAKE_CURRENT_SOURCE_DIR}/src/command_line.cpp)
+                           ${CMAKE_CURRENT_SOURCE_DIR}/src/command_line.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/src/command_line_posix.cpp)
 foreach(library ${mtx_layers} mtx_host_posix)
   get_target_property(sources ${library} SOURCES)
   list(APPEND mtx_redirected_sources ${sources})

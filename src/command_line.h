@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/run.h"
-
 namespace command_line {
 
 inline constexpr int usage_status = 2;
@@ -28,17 +26,5 @@ Request parse(int argc, const char* const* argv);
 // The texts that --help and --version print on standard output.
 std::string_view usage_text();
 std::string_view version_text();
-
-// --help or --version: the text on standard output. How the process is to end: 0; a write
-// that fails, told on standard error, 1; a pipe whose reader is gone, as such an ending
-// (ProgramEnd::output_closed).
-runtime::ProgramEnd answer(std::string_view text);
-
-// A line on standard error: "mtxsolve: ", the parts, a line end.
-void tell(std::string_view first, std::string_view second = {});
-
-// A FILE operand that could not be opened (error: the error number of the open), told on
-// standard error in the system's own texts: "mtxsolve: FILE: File not found".
-void tell_open_failure(std::string_view path, int error);
 
 }  // namespace command_line

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "command_line_posix.h"
 #include "console/console.h"
 #include "errors/run_error.h"
 #include "host/posix/handle_kind.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "command_line_posix.h"
 #include "console/console.h"
 #include "host/posix/handle_kind.h"
 #include "host/posix/no_keys.h"
