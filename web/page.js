@@ -19,13 +19,18 @@ const fileRun = document.getElementById('file-run');
 const dialogue = document.getElementById('dialogue');
 const download = document.getElementById('download');
 
-const compiled = WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(fetch('mtxsolve.wasm'))
-        .catch(() => fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
-    : fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+// The page has two builds of the program: the screen's, which waits for keys, and the
+// redirected one for file runs, which never waits and runs several times faster. Each is
+// compiled once.
+function compile(url) {
+  return WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch(url))
+          .catch(() => fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile))
+      : fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+}
 
-function instantiate(settings) {
-  return createMtxsolve(Object.assign({
+function instantiate(create, compiled, settings) {
+  return create(Object.assign({
     instantiateWasm(imports, receive) {
       compiled.then((module) => WebAssembly.instantiate(module, imports))
           .then((instance) => receive(instance));
@@ -33,6 +38,8 @@ function instantiate(settings) {
     },
   }, settings));
 }
+
+const screenProgram = compile('mtxsolve-screen.wasm');
 
 const font = Uint8Array.from(atob(globalThis.mtxsolveFont), (c) => c.charCodeAt(0));
 const screen = new Screen(canvas, font);
@@ -45,6 +52,8 @@ const view = new View(screen, screenBox, document.getElementById('screen-page'),
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
 let codePoints = null;
+let tablesFilled = null;
+const tablesReady = new Promise((resolve) => { tablesFilled = resolve; });
 
 // The keys typed and not taken yet, and the program's wait for one.
 const queue = [];
@@ -112,15 +121,17 @@ async function run() {
   runAgain.hidden = true;
   queue.length = 0;
   exitCode = null;
-  program = await instantiate({host: pageHost});
+  program = await instantiate(createMtxsolveScreen, screenProgram, {host: pageHost});
   if (tables === null) {
     tables = {fromUnicode: program._mtx_cp437_from_unicode, asciiKeystroke: program._mtx_ascii_keystroke};
     codePoints = Array.from({length: 256}, (_, code) => program._mtx_cp437_code_point(code));
+    tablesFilled();
   }
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
   focusKeys();
   showKeyState();
+  fileRunProgram().catch(() => {});  // fetched again when a file is run
   exitCode = await ending;
   running = false;
   screenChanged();
@@ -350,17 +361,38 @@ copyButton.addEventListener('click', async () => {
 runAgain.addEventListener('click', () => run());
 
 // A system file through the redirected mode: its bytes are standard input, the dialogue is
-// standard output, as with `mtxsolve < file > dialogue`.
-async function runFile(bytes) {
+// standard output, as with `mtxsolve < file > dialogue`. The redirected build is fetched once
+// the screen's program runs, so that it is there when a file is chosen.
+let fileProgram = null;
+function fileRunProgram() {
+  if (fileProgram === null) {
+    const loaded = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'mtxsolve.js';
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+    const compiled = compile('mtxsolve.wasm');
+    fileProgram = loaded.then(() => compiled)
+        .then(() => (settings) => instantiate(createMtxsolve, compiled, settings))
+        .catch((error) => {
+          fileProgram = null;  // fetched again for the next file
+          throw error;
+        });
+  }
+  return fileProgram;
+}
+
+// The file's bytes are read while the program's instance is made.
+async function runFile(file) {
+  const start = await fileRunProgram();
   const chunks = [];
+  let bytes = null;
   let offset = 0;
-  const started = performance.now();
-  const instance = await instantiate({
-    host: {
-      present() {}, bell() {}, keyCount: () => 0, keyTake: () => 0, keyDiscard() {},
-      keyWait(timeoutMs, done) { if (timeoutMs >= 0) setTimeout(done, timeoutMs); },
-    },
+  const [instance] = await Promise.all([start({
     redirect: {
+      inputIsFile: true,
       read(buffer, at, length) {
         const n = Math.min(length, bytes.length - offset);
         buffer.set(bytes.subarray(offset, offset + n), at);
@@ -372,17 +404,35 @@ async function runFile(bytes) {
         return length;
       },
     },
-  });
-  const code = await instance.ccall('mtx_run', 'number', [], [], {async: true});
+  }), file.arrayBuffer().then((contents) => { bytes = new Uint8Array(contents); })]);
+  const code = instance.ccall('mtx_run', 'number', ['number', 'array'], [0, []]);
   const output = new Uint8Array(chunks.reduce((n, chunk) => n + chunk.length, 0));
   chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
-  return {output, exitCode: code, ms: performance.now() - started};
+  return {output, exitCode: code};
 }
 
+// The dialogue as text: the code page's glyphs, CR LF and CR as line ends. The code points
+// are all in the Basic Multilingual Plane, one UTF-16 unit each; the table gives LF itself
+// for LF, a line end rather than its glyph.
+const utf16 = new TextDecoder('utf-16le');
+let dialogueUnits = null;
 function dialogueText(output) {
-  let text = '';
-  for (const byte of output) text += byte === 0x0D || byte === 0x0A ? String.fromCharCode(byte) : String.fromCodePoint(codePoints[byte]);
-  return text.replace(/\r\n|\r/g, '\n');
+  if (dialogueUnits === null) {
+    dialogueUnits = Uint16Array.from(codePoints);
+    dialogueUnits[0x0A] = 0x0A;
+  }
+  const units = new Uint16Array(output.length);
+  let n = 0;
+  for (let i = 0; i < output.length; ++i) {
+    const byte = output[i];
+    if (byte !== 0x0D) {
+      units[n++] = dialogueUnits[byte];
+    } else {
+      units[n++] = 0x0A;
+      if (output[i + 1] === 0x0A) ++i;
+    }
+  }
+  return utf16.decode(units.subarray(0, n));
 }
 
 // The dialogue opens at its results: the lines after the last answer the program read (the
@@ -408,10 +458,10 @@ function openAtResults() {
   dialogue.focus({preventScroll: true});
 }
 
-fileInput.addEventListener('change', async () => {
+fileInput.addEventListener('change', async (event) => {
   const file = fileInput.files[0];
   if (!file) return;
-  const result = await runFile(new Uint8Array(await file.arrayBuffer()));
+  const [result] = await Promise.all([runFile(file), tablesReady]);
   dialogue.textContent = dialogueText(result.output);
   document.getElementById('file-name').textContent = file.name;
   URL.revokeObjectURL(download.href);
@@ -419,6 +469,7 @@ fileInput.addEventListener('change', async () => {
   download.download = file.name.replace(/\.[^.]*$/, '') + '-dialogue.txt';
   openAtResults();
   fileInput.value = '';
+  test.fileRuns.push(performance.now() - event.timeStamp);
 });
 
 // For the page's tests: the video memory as the program holds it, and what was measured.
@@ -448,10 +499,8 @@ const test = {
   // Canvas pixels per pixel of the screen, across and down.
   scale: () => [screen.across, screen.down],
   waiting: () => waiter !== null,
-  runFile: async (text) => {
-    const result = await runFile(new TextEncoder().encode(text));
-    return {output: Array.from(result.output), exitCode: result.exitCode, ms: result.ms};
-  },
+  // The time from each file input's change to its dialogue shown, in milliseconds.
+  fileRuns: [],
 };
 window.mtxsolveTest = test;
 let keptOffline = false;

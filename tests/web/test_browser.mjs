@@ -3,10 +3,13 @@
 // MTXSOLVE_CHROMIUM) driven through the DevTools protocol by puppeteer-core, the page served
 // from a small static server on 127.0.0.1 that compresses with gzip as web servers do.
 //
-// Usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden]
+// Usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden | --benchmark]
 //   WEB_DIR     the built page (build-web/web)
 //   CLIENT_DIR  where puppeteer-core is installed (build-web/test-client)
-//   NATIVE_MTXSOLVE  the native program, for the N = 89 run side by side (optional)
+//   NATIVE_MTXSOLVE  the native program, for the benchmark
+//   --benchmark runs only the file run's benchmark against the native program: the page's
+//               N = 89 file run side by side with the native one, its ratio printed and
+//               held to its goal (the exit status says whether it holds).
 //
 // Keys are typed as real key events; screens are checked cell by cell (character and
 // attribute) through the page's test hook, which reads the program's video memory. The
@@ -26,9 +29,10 @@ import zlib from 'zlib';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const updateGolden = process.argv.includes('--update-golden');
+const benchmark = process.argv.includes('--benchmark');
 const [webDir, clientDir, nativeProgram] = args;
 if (!webDir || !clientDir) {
-  console.log('usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden]');
+  console.log('usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden | --benchmark]');
   process.exit(2);
 }
 const require = createRequire(path.join(path.resolve(clientDir), 'package.json'));
@@ -838,13 +842,17 @@ async function measures() {
     sent.clear();
     const page = await openPage(context);
     loads.push(await page.evaluate(() => window.mtxsolveTest.firstPaint));
+    // The file run's program is fetched once the screen's runs: its bytes count too.
+    await page.waitForFunction(() => typeof createMtxsolve === 'function', {timeout: 10000});
     await context.close();
   }
   const bytes = [...sent.entries()];
   const total = bytes.reduce((n, [, b]) => n + b, 0);
+  const fileRunBytes = (sent.get('/mtxsolve.js') || 0) + (sent.get('/mtxsolve.wasm') || 0);
   console.log(`measure: page load to the first drawn screen: median ${median(loads).toFixed(1)} ms ` +
               `(${loads.map((t) => t.toFixed(0)).join(', ')}; goal <= 150 ms)`);
-  console.log(`measure: bytes sent gzipped for one load: ${total} ` +
+  console.log(`measure: bytes sent gzipped for one load: ${total}, of which the file run's program ` +
+              `${fileRunBytes}, fetched after the first screen ` +
               `(${bytes.map(([n, b]) => `${n} ${b}`).join(', ')}; goal <= 256000)`);
   const kept = [...sentToWorker.values()].reduce((n, b) => n + b, 0);
   console.log(`measure: bytes the service worker took for the offline copy in the five loads: ${kept}`);
@@ -876,46 +884,78 @@ async function measures() {
               `max ${Math.max(...delays).toFixed(1)} ms (a frame is ${frameMs.toFixed(1)} ms; ` +
               `goal: within the next frame)`);
 
-  const n = 89;
-  const lines = [String(n)];
-  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
-  const system = lines.join('\n') + '\n';
-  const pageTimes = [];
-  for (let i = 0; i < 5; ++i) pageTimes.push((await page.evaluate((t) => window.mtxsolveTest.runFile(t), system)).ms);
-  let line = `measure: N = 89 file run in the page: median ${median(pageTimes).toFixed(1)} ms`;
-  if (nativeProgram) {
-    const file = path.join(os.tmpdir(), `mtxsolve-n89-${process.pid}.txt`);
-    fs.writeFileSync(file, system);
-    const nativeTimes = [];
-    for (let i = 0; i < 5; ++i) {
-      const fd = fs.openSync(file, 'r');
-      const start = process.hrtime.bigint();
-      spawnSync(nativeProgram, [], {stdio: [fd, 'ignore', 'ignore']});
-      nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
-      fs.closeSync(fd);
-    }
-    fs.unlinkSync(file);
-    line += `; native program (process start included): median ${median(nativeTimes).toFixed(1)} ms; ` +
-            `ratio ${(median(pageTimes) / median(nativeTimes)).toFixed(2)} (goal <= 3)`;
-  }
-  console.log(line);
   await page.close();
 }
 
+// The benchmark: an N = 89 system file run on the page, from the file input's change event
+// to the dialogue shown, against the native program's spawn to exit, alternated, the medians
+// compared. The page's dialogue is first checked to be the native program's output.
+const fileRunGoal = 2.5;
+async function fileRunBenchmark() {
+  if (!nativeProgram) {
+    fail('file run benchmark', 'the native program is needed (NATIVE_MTXSOLVE)');
+    return;
+  }
+  const n = 89;
+  const lines = [String(n)];
+  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
+  const file = path.join(os.tmpdir(), `mtxsolve-n89-${process.pid}.txt`);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  const nativeRun = () => {
+    const fd = fs.openSync(file, 'r');
+    const start = process.hrtime.bigint();
+    const result = spawnSync(nativeProgram, [], {stdio: [fd, 'pipe', 'ignore'], maxBuffer: 1 << 24});
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    fs.closeSync(fd);
+    return {ms, output: result.stdout};
+  };
+  const page = await openPage();
+  const input = await page.$('#file');
+  const pageRun = async () => {
+    const before = await page.evaluate(() => window.mtxsolveTest.fileRuns.length);
+    await input.uploadFile(file);
+    await page.waitForFunction((k) => window.mtxsolveTest.fileRuns.length > k, {timeout: 20000}, before);
+    return page.evaluate((k) => window.mtxsolveTest.fileRuns[k], before);
+  };
+  await pageRun();  // the redirected build fetched and compiled, once
+  const downloaded = await page.evaluate(async () =>
+    Array.from(new Uint8Array(await (await fetch(document.getElementById('download').href)).arrayBuffer())));
+  if (Buffer.from(downloaded).equals(nativeRun().output)) ok('file run benchmark: N = 89, the page\'s dialogue is the native output');
+  else fail('file run benchmark: N = 89, the page\'s dialogue is the native output');
+  const pageTimes = [];
+  const nativeTimes = [];
+  for (let i = 0; i < 21; ++i) {
+    pageTimes.push(await pageRun());
+    nativeTimes.push(nativeRun().ms);
+  }
+  fs.unlinkSync(file);
+  await page.close();
+  const ratio = median(pageTimes) / median(nativeTimes);
+  const label = `file run benchmark: N = 89 on the page, change event to dialogue shown: median ` +
+                `${median(pageTimes).toFixed(1)} ms; native program, spawn to exit: median ` +
+                `${median(nativeTimes).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (goal <= ${fileRunGoal})`;
+  if (ratio <= fileRunGoal) ok(label);
+  else fail(label);
+}
+
 try {
-  await threeByThree();
-  await editingKeys();
-  await keyLineAndBreak();
-  await textInput();
-  await rejectedValues();
-  await edgeCases();
-  await keysAndFocus();
-  await focusRing();
-  await legibility();
-  await titlePixels();
-  await fileRun();
-  await offline();
-  await measures();
+  if (benchmark) {
+    await fileRunBenchmark();
+  } else {
+    await threeByThree();
+    await editingKeys();
+    await keyLineAndBreak();
+    await textInput();
+    await rejectedValues();
+    await edgeCases();
+    await keysAndFocus();
+    await focusRing();
+    await legibility();
+    await titlePixels();
+    await fileRun();
+    await offline();
+    await measures();
+  }
 } catch (error) {
   fail('browser test', error.stack);
 } finally {

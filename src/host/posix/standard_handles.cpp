@@ -66,9 +66,10 @@ int StandardHandles::read_block() {
   // file nothing waits for the prompts (the answers are all there already) and every read
   // returns at once, so the output goes in whole buffers; a producer at the other end of a
   // pipe sees every prompt before the program waits for its answer (wait_for_input); a person
-  // reading a terminal sees each prompt before its answer is taken. The first read flushes in
-  // every case, so that an output that takes nothing fails where it always has.
-  if (!input_started_ || output_terminal_) flush();
+  // reading a terminal sees each prompt before its answer is taken, and so does a caller
+  // where the host cannot look before it reads (write_out_before_every_read). The first read
+  // flushes in every case, so that an output that takes nothing fails where it always has.
+  if (!input_started_ || output_terminal_ || flush_before_reads_) flush();
   for (;;) {
     // Only a read that would block shows the screen first: input already there (a file, a
     // fast pipe) costs no frame.

@@ -88,6 +88,10 @@ class StandardHandles final : public Handles {
   // Standard output is written as a file is, also when it is a terminal (one that cannot
   // show the screen).
   void write_as_lines();
+  // The gathered output is written out before every read of standard input, for a host that
+  // cannot tell beforehand whether a read would block (the web host's redirected run):
+  // every read is taken as one that may.
+  void write_out_before_every_read() { flush_before_reads_ = true; }
 
  private:
   Video& video_;
@@ -98,6 +102,7 @@ class StandardHandles final : public Handles {
   bool input_file_;       // standard input is a regular file: a read never blocks
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
   bool sigpipe_possible_;
+  bool flush_before_reads_ = false;  // see write_out_before_every_read
   TerminalEvents* events_ = nullptr;
   // The buffers are taken from the heap once, at construction: the handles stay small where
   // they are made (on the stack of the program's start), and a start-up short of memory says
