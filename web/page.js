@@ -384,30 +384,41 @@ function fileRunProgram() {
   return fileProgram;
 }
 
-// The file's bytes are read while the program's instance is made.
-async function runFile(file) {
-  const start = await fileRunProgram();
-  const chunks = [];
-  let bytes = null;
-  let offset = 0;
-  const [instance] = await Promise.all([start({
+// An instance for one file run, with its standard input and output in `run`: the input's
+// bytes are set once the file is read.
+function fileRunInstance(start) {
+  const run = {bytes: null, offset: 0, chunks: []};
+  run.instance = start({
     redirect: {
       inputIsFile: true,
       read(buffer, at, length) {
-        const n = Math.min(length, bytes.length - offset);
-        buffer.set(bytes.subarray(offset, offset + n), at);
-        offset += n;
+        const n = Math.min(length, run.bytes.length - run.offset);
+        buffer.set(run.bytes.subarray(run.offset, run.offset + n), at);
+        run.offset += n;
         return n;
       },
       write(buffer, at, length) {
-        chunks.push(new Uint8Array(buffer.buffer, buffer.byteOffset + at, length).slice());
+        run.chunks.push(new Uint8Array(buffer.buffer, buffer.byteOffset + at, length).slice());
         return length;
       },
     },
-  }), file.arrayBuffer().then((contents) => { bytes = new Uint8Array(contents); })]);
+  });
+  return run;
+}
+
+// Each file runs in an instance of its own. The next one is made as soon as a run has ended,
+// so that the next file need not wait for it; the first is made while the file is read.
+let nextRun = null;
+async function runFile(file) {
+  const start = await fileRunProgram();
+  const run = nextRun || fileRunInstance(start);
+  nextRun = null;
+  const [instance] = await Promise.all([
+    run.instance, file.arrayBuffer().then((contents) => { run.bytes = new Uint8Array(contents); })]);
   const code = instance.ccall('mtx_run', 'number', ['number', 'array'], [0, []]);
-  const output = new Uint8Array(chunks.reduce((n, chunk) => n + chunk.length, 0));
-  chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
+  setTimeout(() => { nextRun = nextRun || fileRunInstance(start); });
+  const output = new Uint8Array(run.chunks.reduce((n, chunk) => n + chunk.length, 0));
+  run.chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
   return {output, exitCode: code};
 }
 
@@ -437,19 +448,34 @@ function dialogueText(output) {
 
 // The dialogue opens at its results: the lines after the last answer the program read (the
 // last line with the prompt's question mark), which are the unknowns, the zero-diagonal
-// message or a report, and the closing prompt.
-function openAtResults() {
-  const text = dialogue.firstChild;
-  if (text === null) return;
-  const lines = text.data.split('\n');
-  let answered = -1;
-  lines.forEach((line, i) => { if (line.includes('?')) answered = i; });
-  let start = 0;
-  for (let i = 0; i <= answered; ++i) start += lines[i].length + 1;
+// message or a report, and the closing prompt. The lines before them (some 8000 for N = 89)
+// are shown in blocks that the browser lays out only when they come near the view, each as
+// high as its lines meanwhile, so that a long dialogue opens as fast as a short one.
+const blockLines = 200;
+
+function lineBlock(text, lines) {
+  const block = document.createElement('span');
+  block.className = 'dialogue-lines';
+  block.style.setProperty('--lines', lines);
+  block.textContent = text;
+  return block;
+}
+
+function showDialogue(text) {
+  const question = text.lastIndexOf('?');
+  const resultsStart = question < 0 ? 0 : text.indexOf('\n', question) + 1 || text.length;
+  const blocks = [];
+  for (let at = 0; at < resultsStart;) {
+    let end = at;
+    let lines = 0;
+    for (; lines < blockLines && end < resultsStart; ++lines) end = text.indexOf('\n', end) + 1 || resultsStart;
+    blocks.push(lineBlock(text.slice(at, end), lines));
+    at = end;
+  }
   const results = document.createElement('span');
   results.id = 'dialogue-results';
-  if (start < text.data.length) results.append(text.splitText(start));
-  dialogue.append(results);
+  results.textContent = text.slice(resultsStart);
+  dialogue.replaceChildren(...blocks, results);
   fileRun.hidden = false;
   fileRun.scrollIntoView({block: 'nearest'});
   const padding = parseFloat(getComputedStyle(dialogue).paddingTop);
@@ -462,12 +488,11 @@ fileInput.addEventListener('change', async (event) => {
   const file = fileInput.files[0];
   if (!file) return;
   const [result] = await Promise.all([runFile(file), tablesReady]);
-  dialogue.textContent = dialogueText(result.output);
   document.getElementById('file-name').textContent = file.name;
   URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([result.output], {type: 'text/plain'}));
   download.download = file.name.replace(/\.[^.]*$/, '') + '-dialogue.txt';
-  openAtResults();
+  showDialogue(dialogueText(result.output));
   fileInput.value = '';
   test.fileRuns.push(performance.now() - event.timeStamp);
 });

@@ -734,26 +734,65 @@ async function fileRun() {
   if (name === 'n2_solved-dialogue.txt') ok('file run: the download is named after the file');
   else fail('file run: the download is named after the file', name);
 
-  // A dialogue longer than its box opens at the results.
-  await (await page.$('#file')).uploadFile(path.join(transcripts, 'n10_identity.in'));
-  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'n10_identity.in',
-                             {timeout: 10000});
-  const opened = await page.evaluate(() => {
-    const box = document.getElementById('dialogue');
-    const results = document.getElementById('dialogue-results');
-    if (results === null) return {results: 'not marked'};
-    const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
-    return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
-            first: results.textContent.split('\n').find((line) => line.trim() !== ''),
-            focused: document.activeElement === box};
-  });
-  if (opened.scrolled > 0 && Math.abs(opened.offset) < 1 && opened.first.trim() === 'X 1   =   1' &&
-      opened.focused) {
-    ok('file run: the dialogue opens at the results');
-  } else {
-    fail('file run: the dialogue opens at the results', JSON.stringify(opened));
+  // A dialogue longer than its box opens at the results, one of a few hundred lines too: the
+  // lines before its results are held at the height they will have until they come into
+  // view, and are the dialogue's own.
+  const long = identitySystem(24);
+  for (const [file, name] of [[path.join(transcripts, 'n10_identity.in'), 'n10_identity.in'],
+                              [long, path.basename(long)]]) {
+    await (await page.$('#file')).uploadFile(file);
+    await page.waitForFunction((n) => document.getElementById('file-name').textContent === n,
+                               {timeout: 10000}, name);
+    const opened = await page.evaluate(() => {
+      const box = document.getElementById('dialogue');
+      const results = document.getElementById('dialogue-results');
+      if (results === null) return {results: 'not marked'};
+      const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
+      return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
+              first: results.textContent.split('\n').find((line) => line.trim() !== ''),
+              focused: document.activeElement === box};
+    });
+    const label = `file run: the dialogue of ${name} opens at the results`;
+    if (opened.scrolled > 0 && Math.abs(opened.offset) < 1 && opened.first.trim() === 'X 1   =   1' &&
+        opened.focused) {
+      ok(label);
+    } else {
+      fail(label, JSON.stringify(opened));
+    }
   }
+  const blocks = await page.evaluate(async () => {
+    const box = document.getElementById('dialogue');
+    const download = document.getElementById('download');
+    const bytes = new Uint8Array(await (await fetch(download.href)).arrayBuffer());
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const heights = [];
+    for (const block of box.querySelectorAll('.dialogue-lines')) {
+      const held = block.getBoundingClientRect().height;
+      box.scrollTop += block.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      await frame();
+      await frame();
+      heights.push([held, block.getBoundingClientRect().height]);
+    }
+    return {heights, same: box.textContent === new TextDecoder('latin1').decode(bytes).replace(/\r\n/g, '\n')};
+  });
+  if (blocks.heights.length > 1 && blocks.same &&
+      blocks.heights.every(([held, shown]) => Math.abs(held - shown) < 1)) {
+    ok(`file run: a long dialogue's ${blocks.heights.length} blocks before its results, as high as they are shown`);
+  } else {
+    fail('file run: a long dialogue\'s blocks before its results, as high as they are shown',
+         JSON.stringify(blocks));
+  }
+  fs.unlinkSync(long);
   await page.close();
+}
+
+// An N x N identity system with the right-hand side 1, 2, ... N, as a file of its own.
+function identitySystem(n) {
+  const lines = [String(n)];
+  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
+  const file = path.join(os.tmpdir(), `mtxsolve-n${n}-${process.pid}.txt`);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  return file;
 }
 
 // Offline and installable: the service worker keeps the page, which then opens and runs with
@@ -896,11 +935,7 @@ async function fileRunBenchmark() {
     fail('file run benchmark', 'the native program is needed (NATIVE_MTXSOLVE)');
     return;
   }
-  const n = 89;
-  const lines = [String(n)];
-  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
-  const file = path.join(os.tmpdir(), `mtxsolve-n89-${process.pid}.txt`);
-  fs.writeFileSync(file, lines.join('\n') + '\n');
+  const file = identitySystem(89);
   const nativeRun = () => {
     const fd = fs.openSync(file, 'r');
     const start = process.hrtime.bigint();
