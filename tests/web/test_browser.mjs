@@ -15,8 +15,8 @@
 // attribute) through the page's test hook, which reads the program's video memory. The
 // title screen's pixels are compared with a golden screenshot; the focus ring, the glyphs'
 // crispness and the phone's readable view are checked on screenshots in device pixels; the
-// offline copy with the network cut (DevTools' offline mode). The figures printed at the
-// end are measurements, not checks.
+// offline copy with the network cut (the server failing every request, and DevTools' offline
+// mode). The figures printed at the end are measurements, not checks.
 import {spawnSync} from 'child_process';
 import fs from 'fs';
 import http from 'http';
@@ -56,7 +56,14 @@ const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.
 const sent = new Map();
 const sentToWorker = new Map();
 const overrides = new Map();
+// While the network is cut, every request fails as without a network: the page's and its
+// service worker's alike (DevTools' offline mode holds back only the page's own).
+let networkCut = false;
 const server = http.createServer((request, response) => {
+  if (networkCut) {
+    request.socket.destroy();
+    return;
+  }
   const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
   const root = path.resolve(webDir);
   const file = path.join(root, name === '/' ? 'index.html' : name);
@@ -824,17 +831,35 @@ async function offline() {
     fail('offline: the manifest\'s icons', icons.join('; '));
   }
 
-  const reloadOffline = async (label) => {
+  const reloadOffline = async (label, whileOffline = async () => {}) => {
     await page.setOfflineMode(true);
-    await page.reload().catch(() => {});
-    const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
-                                              {timeout: 20000}).then(() => true, () => false);
-    if (loaded) await waitScreen(page, label, titleScreen(), [44, 20]);
-    else fail(label, 'the page did not load');
-    await page.setOfflineMode(false);
-    return loaded;
+    networkCut = true;
+    try {
+      await page.reload().catch(() => {});
+      const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
+                                                {timeout: 20000}).then(() => true, () => false);
+      if (loaded) {
+        await waitScreen(page, label, titleScreen(), [44, 20]);
+        await whileOffline();
+      } else {
+        fail(label, 'the page did not load');
+      }
+      return loaded;
+    } finally {
+      networkCut = false;
+      await page.setOfflineMode(false);
+    }
   };
-  if (!(await reloadOffline('offline: a reload with the network cut runs the program'))) {
+  // The file run's program is kept as well: a file runs with the network cut.
+  const fileRunOffline = async () => {
+    await (await page.$('#file')).uploadFile(path.join(here, '..', 'e2e', 'transcripts', 'n2_solved.in'));
+    const ran = await page.waitForFunction(() => !document.getElementById('file-run').hidden,
+                                           {timeout: 10000}).then(() => true, () => false);
+    if (ran) ok('offline: a system file runs with the network cut');
+    else fail('offline: a system file runs with the network cut', 'no dialogue shown');
+    await page.click('#screen-box');  // the keys back to the program
+  };
+  if (!(await reloadOffline('offline: a reload with the network cut runs the program', fileRunOffline))) {
     await context.close();
     return;
   }
