@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "console/console.h"
@@ -9,6 +10,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
+#include "host/short_copy.h"
 
 namespace console {
 
@@ -169,7 +171,7 @@ void apply_pending(Editor& e) {
   }
   begin_edit(e, s.cursor);
   if (s.insert_mode) std::memmove(e.line + s.cursor + n, e.line + s.cursor, s.length - s.cursor);
-  std::memcpy(e.line + s.cursor, s.pending, n);
+  host::copy_short(e.line + s.cursor, s.pending, n);
   s.length = static_cast<std::uint16_t>(new_length);
   s.cursor = static_cast<std::uint16_t>(s.cursor + n);
   e.line[s.length] = 0;
@@ -371,6 +373,25 @@ bool input_character(int byte, std::uint8_t& code) {
   return true;
 }
 
+// The number of bytes from 20h on at the start of bytes[0..count), the characters that are
+// taken as they are. Eight bytes at a time while eight remain: in a word of eight bytes, a
+// byte below 20h sets its top bit in (word - 2020..20h) & ~word & 8080..80h, and the lowest
+// byte so marked is the first such byte (a borrow only runs upwards, out of a byte that is
+// below 20h itself); bytes from 80h on are never marked. Only the bytes at the start of the
+// span are looked at: reading stops at the first byte below 20h.
+std::size_t character_run(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::size_t n = 0;
+  for (; count - n >= 8; n += 8) {
+    std::uint64_t word = 0;  // the eight bytes, the first as the lowest
+    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{bytes[n + i]} << (8 * i);
+    const std::uint64_t marked = (word - 0x20 * ones) & ~word & (0x80 * ones);
+    if (marked != 0) return n + static_cast<std::size_t>(std::countr_zero(marked) / 8);
+  }
+  while (n < count && bytes[n] >= 0x20) ++n;
+  return n;
+}
+
 // Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
 // characters go into the pending group one after another with nothing else to do: the same
 // group, applied at 16 characters, that the key path builds of them (the count is kept here
@@ -398,11 +419,8 @@ KeyEvent next_redirected_command(Editor& e) {
     for (;;) {
       // Bytes from 20h on are characters as they are: copied in as far as the group has room.
       const std::size_t room = std::min<std::size_t>(group_limit - count, ahead.size() - run);
-      std::size_t n = 0;
-      while (n < room && ahead[run + n] >= 0x20) {
-        s.pending[count + n] = ahead[run + n];
-        ++n;
-      }
+      const std::size_t n = character_run(ahead.data() + run, room);
+      host::copy_short(s.pending + count, ahead.data() + run, n);
       count += static_cast<unsigned>(n);
       run += n;
       if (count == group_limit) {
