@@ -10,7 +10,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
-#include "host/short_copy.h"
+#include "host/byte_runs.h"
 
 namespace console {
 
@@ -383,8 +383,7 @@ std::size_t character_run(const std::uint8_t* bytes, std::size_t count) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   std::size_t n = 0;
   for (; count - n >= 8; n += 8) {
-    std::uint64_t word = 0;  // the eight bytes, the first as the lowest
-    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{bytes[n + i]} << (8 * i);
+    const std::uint64_t word = host::eight_bytes(bytes + n);
     const std::uint64_t marked = (word - 0x20 * ones) & ~word & (0x80 * ones);
     if (marked != 0) return n + static_cast<std::size_t>(std::countr_zero(marked) / 8);
   }
@@ -509,7 +508,7 @@ void entry_line_end(Console& con) {
 bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const ScanResult result = scan_value(s.entered, position, targets[i].type);
+    const ScanResult result = scan_value(s.entered, position, targets[i].type, sizeof s.entered);
     const std::uint8_t expected = i + 1 == targets.size() ? 0 : ',';
     if (result.terminator != expected) return false;
     s.values[i] = {result.integer, result.real};

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/short_copy.h"
+#include "host/byte_runs.h"
 
 namespace host {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/power_table.h"
 #include "errors/run_error.h"
@@ -34,12 +36,41 @@ struct Outcome {
   std::optional<console::ScanResult> result;
   std::uint16_t error = 0;
 };
-Outcome scan(const char* line, TargetType target) {
+Outcome scan_once(const std::uint8_t* line, std::size_t readable, TargetType target) {
   try {
-    return {console::scan_value(bytes(line), 0, target), 0};
+    return {console::scan_value(line, 0, target, readable), 0};
   } catch (const errors::RunError& e) {
     return {std::nullopt, e.code};
   }
+}
+void expect_same(const Outcome& in_area, const Outcome& alone, const char* line) {
+  EXPECT_EQ(in_area.error, alone.error) << "in an area: " << line;
+  EXPECT_EQ(in_area.result.has_value(), alone.result.has_value());
+  if (in_area.result && alone.result) {
+    EXPECT_EQ(in_area.result->integer, alone.result->integer) << "in an area: " << line;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(in_area.result->real),
+              std::bit_cast<std::uint64_t>(alone.result->real))
+        << "in an area: " << line;
+    EXPECT_EQ(in_area.result->terminator, alone.result->terminator) << "in an area: " << line;
+    EXPECT_EQ(in_area.result->position, alone.result->position) << "in an area: " << line;
+  }
+}
+// Scans the line as it stands, byte by byte up to its 0 byte, and again from areas that hold
+// it: one where digits follow its 0 byte, which the scan may read but must not use, and one
+// that ends with the 0 byte (under AddressSanitizer a read past it fails). All must agree in
+// every bit.
+Outcome scan(const char* line, TargetType target) {
+  const Outcome alone = scan_once(bytes(line), 0, target);
+  const std::size_t length = std::strlen(line);
+  const std::vector<std::uint8_t> exact(bytes(line), bytes(line) + length + 1);
+  expect_same(scan_once(exact.data(), exact.size(), target), alone, line);
+  std::array<std::uint8_t, 320> area;
+  area.fill('7');
+  if (length < area.size()) {
+    std::memcpy(area.data(), line, length + 1);
+    expect_same(scan_once(area.data(), area.size(), target), alone, line);
+  }
+  return alone;
 }
 
 constexpr std::uint16_t no_error = 0;
@@ -219,22 +250,34 @@ struct Generated {
   std::string text;
   std::optional<double> value;  // none: too large
 };
+// The number is written as people type it: with or without a point (a point first leaves out
+// the zero before it) and an exponent, and now and then a blank inside it.
 Generated generate(std::mt19937_64& random) {
   const bool negative = random() % 2;
   const int digit_count = 1 + static_cast<int>(random() % 24);
-  const int leading_zeros = static_cast<int>(random() % 4);
+  const int leading_zeros = static_cast<int>(random() % 6);
   std::string digits(static_cast<std::size_t>(leading_zeros), '0');
   for (int i = 0; i < digit_count; ++i) digits += static_cast<char>('0' + random() % 10);
-  const int point_at = static_cast<int>(random() % (digits.size() + 1));  // digits before it
-  const int exponent = static_cast<int>(random() % 761) - 380;
+  const bool has_point = random() % 4 != 0;
+  const int point_at =  // digits before it
+      has_point ? static_cast<int>(random() % (digits.size() + 1))
+                : static_cast<int>(digits.size());
+  const bool has_exponent = random() % 3 != 0;
+  const int exponent = has_exponent ? static_cast<int>(random() % 761) - 380 : 0;
 
   Generated g;
   if (negative) g.text += '-';
   g.text += digits.substr(0, static_cast<std::size_t>(point_at));
-  g.text += '.';
+  if (has_point) g.text += '.';
   g.text += digits.substr(static_cast<std::size_t>(point_at));
-  g.text += random() % 2 ? 'E' : 'd';
-  g.text += std::to_string(exponent);
+  if (random() % 8 == 0) {
+    const std::size_t at = random() % (g.text.size() + 1);
+    g.text.insert(at, 1, random() % 2 ? ' ' : '\r');
+  }
+  if (has_exponent) {
+    g.text += random() % 2 ? 'E' : 'd';
+    g.text += std::to_string(exponent);
+  }
 
   const std::size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) {

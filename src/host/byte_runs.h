@@ -1,6 +1,8 @@
-// Copies of the few bytes that typed lines, prompt items and number texts are made of.
+// The short runs of bytes that typed lines, prompt items and number texts are made of: their
+// copies, and their bytes taken eight at a time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +34,15 @@ inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t c
   } else if (count == 1) {
     *to = *from;
   }
+}
+
+// The eight bytes at `bytes` as one word, the first as the lowest byte whatever the host's
+// byte order: one load (and a byte swap on a big-endian host).
+inline std::uint64_t eight_bytes(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
 }  // namespace host
