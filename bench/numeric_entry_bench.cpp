@@ -1,6 +1,8 @@
-// scan_value for a double target against std::from_chars and strtod on the same lines.
+// scan_value for a double target against std::from_chars and strtod on the same lines, and
+// on long numbers, its digits taken eight bytes at a time against a byte at a time.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -37,17 +39,56 @@ const std::vector<std::string>& lines() {
   return all;
 }
 
-void scan_value_double(benchmark::State& state, fp::Engine engine) {
+// Coefficients copied from other programs: 15 to 17 significant digits, in E form
+// ("-1.23456789012345E-03") or in fixed form with up to four zeros after the point, the zero
+// before it kept or left out ("0.000123...", ".000123...").
+const std::vector<std::string>& long_lines() {
+  static const std::vector<std::string> all = [] {
+    std::mt19937_64 random(3);
+    std::vector<std::string> v;
+    for (int i = 0; i < 4096; ++i) {
+      std::string s = random() % 2 == 0 ? "-" : "";
+      const int digits = 15 + static_cast<int>(random() % 3);
+      std::string d(1, static_cast<char>('1' + random() % 9));
+      while (static_cast<int>(d.size()) < digits) d += static_cast<char>('0' + random() % 10);
+      const int zeros = static_cast<int>(random() % 5);
+      switch (random() % 3) {
+        case 0: s += d.substr(0, 1) + "." + d.substr(1) + "E-0" + std::to_string(zeros + 1); break;
+        case 1: s += "0." + std::string(static_cast<std::size_t>(zeros), '0') + d; break;
+        default: s += "." + std::string(static_cast<std::size_t>(zeros), '0') + d; break;
+      }
+      v.push_back(s);
+    }
+    return v;
+  }();
+  return all;
+}
+
+// The lines as the entry statement holds them, each in an area of 256 bytes.
+struct Areas {
+  explicit Areas(const std::vector<std::string>& lines) : held(lines.size()) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      std::memcpy(held[i].data(), lines[i].c_str(), lines[i].size() + 1);
+  }
+  std::vector<std::array<std::uint8_t, 256>> held;
+};
+
+// readable 0: the scan reads each line up to its 0 byte, a byte at a time; 256: it may read
+// the whole area, and takes the digits eight bytes at a time.
+void scan_value_double(benchmark::State& state, fp::Engine engine, bool long_numbers,
+                       std::size_t readable) {
   if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) {
     state.SkipWithError("no coprocessor");
     return;
   }
   fp::select_engine(engine);
-  const auto& v = lines();
+  static const Areas short_areas(lines()), long_areas(long_lines());
+  const Areas& areas = long_numbers ? long_areas : short_areas;
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto* line = reinterpret_cast<const std::uint8_t*>(v[i++ & 4095].c_str());
-    benchmark::DoNotOptimize(console::scan_value(line, 0, console::TargetType::real).real);
+    const std::uint8_t* line = areas.held[i++ & 4095].data();
+    benchmark::DoNotOptimize(
+        console::scan_value(line, 0, console::TargetType::real, readable).real);
   }
 }
 
@@ -70,8 +111,11 @@ void strtod_double(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor);
-BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software);
+BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor, false, 256);
+BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software, false, 256);
+BENCHMARK_CAPTURE(scan_value_double, bytes, fp::Engine::software, false, 0);
+BENCHMARK_CAPTURE(scan_value_double, long_software, fp::Engine::software, true, 256);
+BENCHMARK_CAPTURE(scan_value_double, long_bytes, fp::Engine::software, true, 0);
 BENCHMARK(from_chars_double);
 BENCHMARK(strtod_double);
 

@@ -118,7 +118,9 @@ struct Digits {
 //
 // Where the line's area holds eight more bytes, the digits are taken eight bytes at a time;
 // bytes past the run are read but never used, so the bytes past the line's 0 byte may hold
-// anything. Elsewhere, and past the 18th significant digit, they go one at a time.
+// anything. Elsewhere, and past the 18th significant digit, they go one at a time. Measured
+// gain: a number of 15 to 17 digits 36.6 against 40.7 ns, a short one 30.6 against 32.1 ns
+// (bench/numeric_entry_bench.cpp, readable 256 against 0).
 [[gnu::always_inline]] inline std::size_t digit_run(const std::uint8_t* line, std::size_t readable,
                                                     std::size_t at, Digits& d, std::size_t& kept,
                                                     std::size_t& total) {
