@@ -19,7 +19,6 @@ class MemoryHandles final : public Handles {
 
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return output_console_; }
-  bool sigpipe_possible() const override { return sigpipe; }
   int read_byte() override;
   // What is left of the input up to the next multiple of read_ahead bytes.
   std::span<const std::uint8_t> input_ahead() const override;
@@ -31,7 +30,6 @@ class MemoryHandles final : public Handles {
   std::size_t input_offset = 0;   // how much of it has been read
   std::size_t read_ahead = 4096;  // the blocks in which the input counts as read ahead
   bool fail_reads = false;        // reads report read_error (a failing device)
-  bool sigpipe = true;            // what sigpipe_possible says
   std::string output;             // what was written while output is redirected
 
  private:

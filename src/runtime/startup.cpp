@@ -1,7 +1,6 @@
 #include "runtime/startup.h"
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -52,10 +51,6 @@ bool both_handles_are_console(const console::Console& con) {
 }  // namespace
 
 void start_up(console::Console& con, const char* const* environment, ScreenTakeover* takeover) {
-  // A write to a closed pipe must not end the process before the terminal is given back: it
-  // fails with EPIPE, and the run ends as output_failed says. Output to a file or a device
-  // with no terminal in the run has no use for it.
-  if (con.handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
   set_up_floating_point(con, environment);
   con.keyboard.extended_services = true;
   if (takeover != nullptr) takeover->take_over();
@@ -70,7 +65,7 @@ ProgramEnd end_program(Run& run) {
   return exit_sequence(run, exit_normal);
 }
 
-ProgramEnd exit_sequence(Run& run, int exit_code, int signal) {
+ProgramEnd exit_sequence(Run& run, int exit_code) {
   console::Console& con = run.con;
   const std::uint16_t pending = run.pending_error;
   if (errors::message_class(pending) != errors::startup_class) {
@@ -86,7 +81,7 @@ ProgramEnd exit_sequence(Run& run, int exit_code, int signal) {
     }
     console::console_exit(con);
   }
-  return {exit_code, signal};
+  return {exit_code};
 }
 
 }  // namespace runtime

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "console/screen.h"
@@ -79,31 +77,27 @@ TEST(ReportTest, ReportOnTheScreenKeepsThePrintPositionBelowIt) {
 }
 
 // A failed write to redirected output: the report in the run-time form at the current call
-// site, written where the handles now write, and exit status 1; a closed pipe ends quietly
-// as by SIGPIPE.
+// site, written where the handles now write, and exit status 1; a closed pipe ends quietly,
+// as a program whose output pipe closes.
 TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
+  using host::OutputFailure;
   struct Case {
-    int error;
+    OutputFailure failure;
     const char* report;  // empty: nothing written
-    int signal;
+    bool output_closed;
   } cases[] = {
-      {ENOSPC, "Disk full", 0},
-      {EDQUOT, "Disk full", 0},
-      {EFBIG, "Disk full", 0},
-      {EACCES, "Permission denied", 0},
-      {EPERM, "Permission denied", 0},
-      {EROFS, "Permission denied", 0},
-      {EIO, "Device I/O error", 0},
-      {EBADF, "Device I/O error", 0},
-      {EPIPE, "", SIGPIPE},
+      {OutputFailure::disk_full, "Disk full", false},
+      {OutputFailure::permission_denied, "Permission denied", false},
+      {OutputFailure::device_error, "Device I/O error", false},
+      {OutputFailure::reader_gone, "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(static_cast<int>(c.failure));
     RuntimeHost host(false, false);
     host.run.call_site = 0x0142;
-    const runtime::ProgramEnd end = runtime::output_failed(host.run, c.error);
+    const runtime::ProgramEnd end = runtime::output_failed(host.run, c.failure);
     EXPECT_EQ(end.exit_code, runtime::exit_failed);
-    EXPECT_EQ(end.signal, c.signal);
+    EXPECT_EQ(end.output_closed, c.output_closed);
     const std::string expected =
         *c.report ? std::string("\r\n") + c.report + " in module MTXSOLVE at address 0F3A:0142\r\n"
                   : "";

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "host/pty.h"
-#include "host/terminal_keys.h"
+#include "host/posix/pty.h"
+#include "host/posix/terminal_keys.h"
 
 namespace {
 

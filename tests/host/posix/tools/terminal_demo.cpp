@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 #include "host/video.h"
 
 namespace {

@@ -45,10 +45,10 @@
 
 #include <optional>
 
-#include "host/handle_kind.h"
 #include "host/key_source.h"
 #include "host/line_echo.h"
-#include "host/standard_handles.h"
+#include "host/posix/handle_kind.h"
+#include "host/posix/standard_handles.h"
 #include "host/terminal_events.h"
 #include "host/terminal_renderer.h"
 #include "host/video.h"

@@ -26,6 +26,7 @@
 
 #include "host/key_decoder.h"
 #include "host/key_source.h"
+#include "host/posix/input_charset.h"
 #include "host/terminal_events.h"
 
 namespace host {
