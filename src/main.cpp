@@ -24,6 +24,7 @@
 #include "host/posix/handle_kind.h"
 #include "host/posix/heap.h"
 #include "host/posix/no_keys.h"
+#include "host/posix/screen_refresh.h"
 #include "host/posix/standard_handles.h"
 #include "host/posix/terminal.h"
 #include "host/posix/terminal_keys.h"
@@ -114,17 +115,22 @@ int run() {
   // is asked once, for both.
   const host::HandleKind input_kind = host::handle_kind(0);
   const host::HandleKind output_kind = host::handle_kind(1);
+  // Each part is made after those it holds (see host/posix/screen_refresh.h): the terminal,
+  // the video memory it shows, the handles, whose waits on redirected input show the screen
+  // first, and the keys, whose waits write out redirected output and show the screen first.
   host::Terminal terminal(input_kind, output_kind);
   host::Video video(terminal);
+  host::ScreenRefresh input_wait_refresh(terminal, video);
   host::StandardHandles handles(video, 0, 1, input_kind, output_kind);
-  terminal.attach(video, &handles);
-  handles.set_events(&terminal);  // a wait on redirected input shows the screen first
+  handles.set_events(&input_wait_refresh);
+  if (terminal.lines_only()) handles.write_as_lines();
+  host::ScreenRefresh key_wait_refresh(terminal, video, &handles);
 
   // Keys come from the terminal only when standard input is the terminal; otherwise the
   // typed input is read from standard input and no key is ever pressed.
   host::NoKeys no_keys;
   std::optional<host::TerminalKeys> terminal_keys;
-  if (terminal.key_fd() >= 0) terminal_keys.emplace(terminal.key_fd(), terminal);
+  if (terminal.key_fd() >= 0) terminal_keys.emplace(terminal.key_fd(), key_wait_refresh);
   host::KeySource& keys = terminal_keys ? static_cast<host::KeySource&>(*terminal_keys) : no_keys;
 
   console::Console con(video, keys, handles);

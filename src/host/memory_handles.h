@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,12 +26,16 @@ class MemoryHandles final : public Handles {
   void take_input(std::size_t count) override { input_offset += count; }
   // Every write comes here: these handles keep no output window.
   void write_through(const std::uint8_t* bytes, std::size_t count) override;
+  // Counts the call; throws OutputError once with fail_flush when that is set.
+  void flush() override;
 
-  std::string input;              // what standard input holds
-  std::size_t input_offset = 0;   // how much of it has been read
-  std::size_t read_ahead = 4096;  // the blocks in which the input counts as read ahead
-  bool fail_reads = false;        // reads report read_error (a failing device)
-  std::string output;             // what was written while output is redirected
+  std::string input;                        // what standard input holds
+  std::size_t input_offset = 0;             // how much of it has been read
+  std::size_t read_ahead = 4096;            // the blocks in which the input counts as read ahead
+  bool fail_reads = false;                  // reads report read_error (a failing device)
+  std::optional<OutputFailure> fail_flush;  // the next flush fails so
+  int flushes = 0;                          // flush calls so far
+  std::string output;                       // what was written while output is redirected
 
  private:
   Video& video_;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "runtime/console_device.h"
 #include "runtime/startup.h"
 
@@ -110,7 +111,7 @@ ProgramEnd output_failed(Run& run, host::OutputFailure failure) {
 }
 
 ProgramEnd user_break(Run& run) {
-  run.con.keys.discard();
+  console::discard_typed_ahead(run.con);
   run.pending_error = code::user_break;
   write_device_lines(run.con, message_text(code::user_break));
   return exit_sequence(run, exit_normal);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/display.h"
+#include "console/keyboard.h"
 #include "errors/run_error.h"
 #include "fp/extended.h"
 #include "runtime/console_device.h"
@@ -73,10 +75,10 @@ ProgramEnd exit_sequence(Run& run, int exit_code) {
         both_handles_are_console(con)) {
       write_device_line_end(con);
       write_device_lines(con, errors::message_text(errors::code::hit_any_key));
-      con.video.present();
+      console::present_screen(con);
       std::this_thread::sleep_for(key_wait_pause);
-      con.keys.discard();
-      con.keys.read();
+      console::discard_typed_ahead(con);
+      console::await_keystroke(con);
       write_device_line_end(con);
     }
     console::console_exit(con);

@@ -16,9 +16,10 @@
 // Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
 // hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
 // when a pipe delivers it in pieces. When the next read would block (a slow pipe, a producer still
-// computing), the terminal that shows the screen, if any, gets before_block first, so the
-// screen shows while the program waits, and its wake descriptor ends the block for a repaint
-// after a resize or a continue; while input is already there nothing is presented. At the
+// computing), the events (the input waits' ScreenRefresh, when a terminal shows the screen)
+// get before_block first, so the screen shows while the program waits, and their wake
+// descriptor ends the block for a repaint after a resize or a continue; while input is
+// already there nothing is presented. At the
 // end, input read ahead but not used is given back where the descriptor can seek (a file),
 // so whatever reads the file next starts where the program stopped.
 #pragma once
@@ -79,7 +80,8 @@ class StandardHandles final : public Handles {
   }
   void take_input(std::size_t count) override { input_next_ += count; }
   void write_through(const std::uint8_t* bytes, std::size_t count) override;
-  // The terminal told before a read of standard input blocks (null: none, the default).
+  // Told before a read of standard input blocks (null: none, the default): the input waits'
+  // ScreenRefresh, which holds no handles.
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush() override;
