@@ -65,7 +65,7 @@ GOALS = {
 }
 
 
-def short_input(n, zero_first_pivot=False, line_end="\n"):
+def short_input(n, zero_first_pivot=False):
     """A diagonally dominant system with a fixed seed, one number per line, each the repr of
     a double rounded to 6 decimals. With a zero in A(1, 1) the run stops at the diagonal
     check: the dialogue without the elimination."""
@@ -77,7 +77,7 @@ def short_input(n, zero_first_pivot=False, line_end="\n"):
         if zero_first_pivot and i == 1:
             row[0] = 0.0
         lines += [repr(v) for v in row] + [repr(round(rng.uniform(-100, 100), 6))]
-    return (line_end.join(lines) + line_end).encode()
+    return ("\n".join(lines) + "\n").encode()
 
 
 def long_text(rng, value):
@@ -178,10 +178,10 @@ def verdict(value, goal, higher_is_worse=True):
 
 class InputRuns:
     """The programs run on one input: mtxsolve on each engine and the reference, and mtxsolve
-    on the same entries with a zero first pivot; for an input with CR LF line ends, mtxsolve
-    also on its lines ended by CR alone."""
+    on the same entries with a zero first pivot; with cr_too (an input of CR LF line ends),
+    mtxsolve also on its lines ended by CR alone."""
 
-    def __init__(self, name, make_input, program, reference, workdir):
+    def __init__(self, name, make_input, program, reference, workdir, cr_too=False):
         self.name = name
 
         def written(suffix, data):
@@ -206,7 +206,7 @@ class InputRuns:
         self.programs = [self.full, self.ref, self.software, self.dialogue,
                          self.software_dialogue]
         self.cr = None
-        if b"\r\n" in make_input(1):
+        if cr_too:
             self.cr = run("mtxsolve, CR line ends", [program], DEFAULT_ENVIRONMENT,
                           written("_cr", make_input(N, line_end="\r")))
             self.programs.append(self.cr)
@@ -255,7 +255,7 @@ def compare(program, pairs, workdir):
     subprocess.run(["cc", "-O2", "-o", reference, os.path.join(HERE, "reference_solve.c"),
                     "-lm"], check=True)
     inputs = [InputRuns("short", short_input, program, reference, workdir),
-              InputRuns("long", long_input, program, reference, workdir)]
+              InputRuns("long", long_input, program, reference, workdir, cr_too=True)]
     everything = [p for runs in inputs for p in runs.programs]
 
     for p in everything:  # warms the caches, and gives the outputs to check
