@@ -558,8 +558,8 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
 // next_redirected_command's short way into the pending group. With line_end,
 // the entry statement's line end follows the line at once: on redirected output it goes out
 // with the line. Measured gain of the short ways: a redirected line 13.0 against 37.3 ns key
-// by key (bench/line_entry_bench.cpp); the line editor's part of a coefficient in a full N = 89 run
-// about 320 against 1,140 instructions (callgrind).
+// by key (bench/line_entry_bench.cpp); the line editor's part of a coefficient in a full
+// N = 89 run, its line written out included, about 205 instructions (callgrind).
 std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;
