@@ -1,8 +1,7 @@
-// scan_value for a double target against std::from_chars and strtod on the same lines, and
-// on long numbers, its digits taken eight bytes at a time against a byte at a time.
+// scan_value for a double target against std::from_chars and strtod on the same lines: short
+// numbers as typed, and long ones as other programs write them.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -64,36 +63,23 @@ const std::vector<std::string>& long_lines() {
   return all;
 }
 
-// The lines as the entry statement holds them, each in an area of 256 bytes.
-struct Areas {
-  explicit Areas(const std::vector<std::string>& lines) : held(lines.size()) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      std::memcpy(held[i].data(), lines[i].c_str(), lines[i].size() + 1);
-  }
-  std::vector<std::array<std::uint8_t, 256>> held;
-};
-
-// readable 0: the scan reads each line up to its 0 byte, a byte at a time; 256: it may read
-// the whole area, and takes the digits eight bytes at a time.
-void scan_value_double(benchmark::State& state, fp::Engine engine, bool long_numbers,
-                       std::size_t readable) {
+void scan_value_double(benchmark::State& state, fp::Engine engine, bool long_numbers) {
   if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) {
     state.SkipWithError("no coprocessor");
     return;
   }
   fp::select_engine(engine);
-  static const Areas short_areas(lines()), long_areas(long_lines());
-  const Areas& areas = long_numbers ? long_areas : short_areas;
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::uint8_t* line = areas.held[i++ & 4095].data();
-    benchmark::DoNotOptimize(
-        console::scan_value(line, 0, console::TargetType::real, readable).real);
+    const auto* line = reinterpret_cast<const std::uint8_t*>(v[i++ & 4095].c_str());
+    benchmark::DoNotOptimize(console::scan_value(line, 0, console::TargetType::real).real);
   }
 }
 
-void from_chars_double(benchmark::State& state) {
-  const auto& v = lines();
+// The same lines for the library's conversions.
+void from_chars_double(benchmark::State& state, bool long_numbers) {
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& s = v[i++ & 4095];
@@ -103,21 +89,21 @@ void from_chars_double(benchmark::State& state) {
   }
 }
 
-void strtod_double(benchmark::State& state) {
-  const auto& v = lines();
+void strtod_double(benchmark::State& state, bool long_numbers) {
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(std::strtod(v[i++ & 4095].c_str(), nullptr));
   }
 }
 
-BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor, false, 256);
-BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software, false, 256);
-BENCHMARK_CAPTURE(scan_value_double, bytes, fp::Engine::software, false, 0);
-BENCHMARK_CAPTURE(scan_value_double, long_software, fp::Engine::software, true, 256);
-BENCHMARK_CAPTURE(scan_value_double, long_bytes, fp::Engine::software, true, 0);
-BENCHMARK(from_chars_double);
-BENCHMARK(strtod_double);
+BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor, false);
+BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software, false);
+BENCHMARK_CAPTURE(scan_value_double, long_numbers, fp::Engine::software, true);
+BENCHMARK_CAPTURE(from_chars_double, short_numbers, false);
+BENCHMARK_CAPTURE(from_chars_double, long_numbers, true);
+BENCHMARK_CAPTURE(strtod_double, short_numbers, false);
+BENCHMARK_CAPTURE(strtod_double, long_numbers, true);
 
 }  // namespace
 

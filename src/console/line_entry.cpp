@@ -537,7 +537,7 @@ void entry_line_end(Console& con) {
 bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const ScanResult result = scan_value(s.entered, position, targets[i].type, sizeof s.entered);
+    const ScanResult result = scan_value(s.entered, position, targets[i].type);
     const std::uint8_t expected = i + 1 == targets.size() ? 0 : ',';
     if (result.terminator != expected) return false;
     s.values[i] = {result.integer, result.real};

@@ -7,7 +7,6 @@
 #include "errors/run_error.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
-#include "host/byte_runs.h"
 
 namespace console {
 
@@ -80,102 +79,44 @@ struct Number {
 // The value of a decimal digit, or 10 or more for any other character.
 unsigned digit_value(std::uint8_t c) { return static_cast<unsigned>(c) - '0'; }
 
-constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
-
-// How many of the eight bytes of a word, from the lowest, are digits before the first byte
-// that is not. A byte is a digit when its top four bits are 3 and stay 3 with 6 added; the
-// carry of a byte from FAh on runs only into the bytes above it, which then follow a byte
-// that is no digit. The bytes' four-bit differences from 3, moved to the low half of each
-// byte, then show a byte that is no digit by bit 4 of their sum with 15 (no carry leaves a
-// byte).
-unsigned leading_digits(std::uint64_t word) {
-  const std::uint64_t high = 0xF0 * byte_ones, threes = 0x30 * byte_ones;
-  const std::uint64_t off = ((word & high) ^ threes) | (((word + 6 * byte_ones) & high) ^ threes);
-  const std::uint64_t marked = ((off >> 4) + 0x0F * byte_ones) & (0x10 * byte_ones);
-  return marked == 0 ? 8 : static_cast<unsigned>(std::countr_zero(marked)) / 8;
-}
-
-// The value of the first k digits of a word (1 <= k <= 8): the word moved up so that they are
-// its top k bytes above bytes of 0, then the digits joined in pairs, fours and the eight, by
-// multiplications that keep each group in its own lanes.
-std::uint64_t digits_value(std::uint64_t word, unsigned k) {
-  std::uint64_t v = (word - 0x30 * byte_ones) << (8 * (8 - k));
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-}
-
-// The digits of a mantissa as the scan gathers them: the first significant digits, at most 18,
-// as the integer m, and how many they are (leading zeros leave m at 0 and are not counted).
-struct Digits {
-  std::uint64_t m = 0;
-  int count = 0;
-};
-
-// One run of digits at `at` (no blank inside): each goes into d while fewer than 18
-// significant digits are in it. Returns the position after the run; kept is the number of its
-// digits that d took (leading zeros included), total that of all of them.
-//
-// Where the line's area holds eight more bytes, the digits are taken eight bytes at a time;
-// bytes past the run are read but never used, so the bytes past the line's 0 byte may hold
-// anything. Elsewhere, and past the 18th significant digit, they go one at a time. Measured
-// gain: a number of 15 to 17 digits 36.6 against 40.7 ns, a short one 30.6 against 32.1 ns
-// (bench/numeric_entry_bench.cpp, readable 256 against 0).
-[[gnu::always_inline]] inline std::size_t digit_run(const std::uint8_t* line, std::size_t readable,
-                                                    std::size_t at, Digits& d, std::size_t& kept,
-                                                    std::size_t& total) {
-  const std::size_t start = at;
-  if (d.m == 0) {
-    while (line[at] == '0') ++at;
-  }
-  while (d.count < significant_digits && at + 8 <= readable) {
-    const std::uint64_t word = host::eight_bytes(line + at);
-    const unsigned k = leading_digits(word);
-    const unsigned room = static_cast<unsigned>(significant_digits - d.count);
-    const unsigned j = k < room ? k : room;
-    if (j == 0) break;
-    d.m = d.m * powers_of_ten_u64[j] + digits_value(word, j);
-    d.count += static_cast<int>(j);
-    at += j;
-    if (k < 8 && j == k) {  // the run ends in this word
-      kept = total = at - start;
-      return at;
-    }
-  }
-  for (unsigned v = 0; d.count < significant_digits && (v = digit_value(line[at])) < 10; ++at) {
-    d.m = d.m * 10 + v;
-    d.count += d.m != 0 ? 1 : 0;
-  }
-  kept = at - start;
-  while (digit_value(line[at]) < 10) ++at;
-  total = at - start;
-  return at;
-}
-
 // A decimal number from `at`: blanks (CR too) anywhere inside it are passed over. Returns the
 // position of the first character that does not fit, with no blank before it.
 //
-// The mantissa is read in two loops, before and after the point, each taking the runs of
-// digits between the other characters. The first 18 significant digits form m; shift counts
-// the places of the point relative to the digits in m: a digit before the point that m has no
-// room for moves the point one place right, a digit after the point that m takes (a leading
-// zero included) one place left. The point places are then shift plus the count. The
-// whole-number result is m itself: a whole number has no point, and one within 32 bits has at
-// most 10 significant digits, all in m.
-std::size_t scan_decimal(const std::uint8_t* line, std::size_t readable, std::size_t at,
-                         Number& n) {
+// The mantissa is read in two loops, before and after the point, each taking digits in a
+// tight test and every other character by its class. Each digit goes into m while fewer than
+// 18 significant digits are in it (leading zeros leave m at 0 and are not counted); shift
+// counts the places of the point relative to the digits in m: a digit before the point that
+// m has no room for moves the point one place right, a digit after the point that m takes (a
+// leading zero included) one place left. The point places are then shift plus the count.
+// The whole-number result is m itself: a whole number has no point, and one within 32 bits
+// has at most 10 significant digits, all in m.
+std::size_t scan_decimal(const std::uint8_t* line, std::size_t at, Number& n) {
   while (is_decimal_blank(line[at])) ++at;
   if (classes[line[at]] == sign) n.negative = line[at++] == '-';
 
-  Digits digits;
+  std::uint64_t m = 0;
+  int count = 0;
   std::int64_t shift = 0;
   bool digit_seen = false;
   bool point_seen = false;
-  std::size_t kept = 0, total = 0;
+  // One mantissa digit: the first 18 significant digits form m. Before the point a digit
+  // past them moves the point one place right; after it, a digit kept moves it left.
+  const auto take_digit = [&](unsigned d, bool after_point) {
+    digit_seen = true;
+    if (count < significant_digits) {
+      m = m * 10 + d;
+      count += m != 0 ? 1 : 0;
+      if (after_point) --shift;
+    } else if (!after_point) {
+      ++shift;
+    }
+  };
   for (;; ++at) {
-    at = digit_run(line, readable, at, digits, kept, total);
-    digit_seen = digit_seen || total != 0;
-    shift += static_cast<std::int64_t>(total - kept);
+    const unsigned d = digit_value(line[at]);
+    if (d < 10) {
+      take_digit(d, false);
+      continue;
+    }
     const Class k = classes[line[at]];
     if (k == point) {
       point_seen = true;
@@ -186,9 +127,11 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t readable, std::si
   }
   if (point_seen) {
     for (;; ++at) {
-      at = digit_run(line, readable, at, digits, kept, total);
-      digit_seen = digit_seen || total != 0;
-      shift -= static_cast<std::int64_t>(kept);
+      const unsigned d = digit_value(line[at]);
+      if (d < 10) {
+        take_digit(d, true);
+        continue;
+      }
       const Class k = classes[line[at]];
       if (k == point) {
         // A second point ends the number, unless no digit came yet.
@@ -198,8 +141,6 @@ std::size_t scan_decimal(const std::uint8_t* line, std::size_t readable, std::si
       if (!is_decimal_blank_class(k)) break;
     }
   }
-  const std::uint64_t m = digits.m;
-  const int count = digits.count;
   n.mantissa = m;
   n.digit_count = count;
 
@@ -323,8 +264,7 @@ std::int16_t rounded_integer(double real, KeepCallerFlags& keep_flags) {
 
 }  // namespace
 
-ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType target,
-                      std::size_t readable) {
+ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType target) {
   KeepCallerFlags keep_flags;
   std::size_t at = position;
   while (is_blank(line[at])) ++at;
@@ -332,7 +272,7 @@ ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType
   Number n;
   RadixDigits r;
   const bool radix = line[at] == '&';
-  at = radix ? scan_radix(line, at + 1, n, r) : scan_decimal(line, readable, at, n);
+  at = radix ? scan_radix(line, at + 1, n, r) : scan_decimal(line, at, n);
 
   const std::uint8_t suffix = line[at];
   const bool ampersand_suffix = suffix == '&';

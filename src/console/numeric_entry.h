@@ -32,13 +32,6 @@ struct ScanResult {
 // suffix the number does not meet) through raise_error; the entry statement traps it. The
 // exception flags are left as the caller had them, except that inexact and underflow may be
 // added to flags already pending. Nothing is allocated.
-//
-// readable is the size of the area that holds the line, from line[0] (the line and its 0
-// byte at least): where it is known, the scan reads the digits of the line several bytes at
-// a time, the bytes past the 0 byte included, whatever they hold (they are never used). 0,
-// the default, has the scan read the line's bytes up to its 0 byte alone. The result is the
-// same either way.
-ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType target,
-                      std::size_t readable = 0);
+ScanResult scan_value(const std::uint8_t* line, std::size_t position, TargetType target);
 
 }  // namespace console

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +9,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "console/power_table.h"
 #include "errors/run_error.h"
@@ -36,41 +34,12 @@ struct Outcome {
   std::optional<console::ScanResult> result;
   std::uint16_t error = 0;
 };
-Outcome scan_once(const std::uint8_t* line, std::size_t readable, TargetType target) {
+Outcome scan(const char* line, TargetType target) {
   try {
-    return {console::scan_value(line, 0, target, readable), 0};
+    return {console::scan_value(bytes(line), 0, target), 0};
   } catch (const errors::RunError& e) {
     return {std::nullopt, e.code};
   }
-}
-void expect_same(const Outcome& in_area, const Outcome& alone, const char* line) {
-  EXPECT_EQ(in_area.error, alone.error) << "in an area: " << line;
-  EXPECT_EQ(in_area.result.has_value(), alone.result.has_value());
-  if (in_area.result && alone.result) {
-    EXPECT_EQ(in_area.result->integer, alone.result->integer) << "in an area: " << line;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(in_area.result->real),
-              std::bit_cast<std::uint64_t>(alone.result->real))
-        << "in an area: " << line;
-    EXPECT_EQ(in_area.result->terminator, alone.result->terminator) << "in an area: " << line;
-    EXPECT_EQ(in_area.result->position, alone.result->position) << "in an area: " << line;
-  }
-}
-// Scans the line as it stands, byte by byte up to its 0 byte, and again from areas that hold
-// it: one where digits follow its 0 byte, which the scan may read but must not use, and one
-// that ends with the 0 byte (under AddressSanitizer a read past it fails). All must agree in
-// every bit.
-Outcome scan(const char* line, TargetType target) {
-  const Outcome alone = scan_once(bytes(line), 0, target);
-  const std::size_t length = std::strlen(line);
-  const std::vector<std::uint8_t> exact(bytes(line), bytes(line) + length + 1);
-  expect_same(scan_once(exact.data(), exact.size(), target), alone, line);
-  std::array<std::uint8_t, 320> area;
-  area.fill('7');
-  if (length < area.size()) {
-    std::memcpy(area.data(), line, length + 1);
-    expect_same(scan_once(area.data(), area.size(), target), alone, line);
-  }
-  return alone;
 }
 
 constexpr std::uint16_t no_error = 0;
