@@ -1,13 +1,5 @@
 #include "host/key_decoder.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-
-#include <cstdlib>
-#include <string>
-#include <string_view>
-
 #include "host/cp437.h"
 
 namespace host {
@@ -61,66 +53,7 @@ const TildeFinal* find_tilde_final(std::uint8_t final_byte) {
   return nullptr;
 }
 
-// The locale's character set: as its name says it (the part after the dot), else as the
-// C library's data for that locale has it.
-std::string locale_codeset() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view locale(value);
-    const std::size_t dot = locale.find('.');
-    if (dot != std::string_view::npos)
-      return std::string(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
-    break;
-  }
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-    std::string codeset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-    return codeset;
-  }
-  return {};
-}
-
-bool read_as_utf8(const std::string& codeset) {
-  std::string folded;
-  for (char c : codeset)
-    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return folded.empty() || folded == "UTF8" || folded == "ANSIX3.41968" || folded == "ASCII" ||
-         folded == "USASCII";
-}
-
-// The table of a character set through iconv; null when iconv does not know it.
-const ByteCharset* build_charset(const std::string& codeset, ByteCharset& table) {
-  const iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[8] = {};
-    char* in_at = in;
-    char* out_at = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1;
-    std::size_t out_left = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
-    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
-        sizeof out - out_left == 4) {
-      table.code_points[byte - 0x80] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                                             static_cast<unsigned>(out[3]) << 24);
-    }
-  }
-  iconv_close(cd);
-  return &table;
-}
-
 }  // namespace
-
-const ByteCharset* input_charset_from_environment() {
-  static ByteCharset table;
-  static const ByteCharset* const charset = [] {
-    const std::string codeset = locale_codeset();
-    return read_as_utf8(codeset) ? nullptr : build_charset(codeset, table);
-  }();
-  return charset;
-}
 
 KeyWords KeyDecoder::feed(std::uint8_t byte) {
   KeyWords out;
@@ -129,6 +62,7 @@ KeyWords KeyDecoder::feed(std::uint8_t byte) {
     case State::escape: escape_byte(byte, out); break;
     case State::sequence: sequence_byte(byte, out); break;
     case State::utf8: utf8_byte(byte, out); break;
+    case State::multi_byte: multi_byte(byte, out); break;
   }
   return out;
 }
@@ -160,10 +94,13 @@ void KeyDecoder::ground_byte(std::uint8_t byte, KeyWords& out) {
     state_ = State::escape;
   } else if (byte < 0x80) {
     out.push(ascii_keys[byte]);
-  } else if (charset_ != nullptr) {
+  } else if (charset_ != nullptr && charset_->kind() == CharsetKind::single_byte) {
     std::uint8_t code = 0;
-    const char32_t code_point = charset_->code_points[byte - 0x80u];
+    const char32_t code_point = charset_->byte_code_point(byte);
     if (code_point != 0 && cp437_from_unicode(code_point, code)) out.push(code);
+  } else if (charset_ != nullptr && charset_->kind() == CharsetKind::multi_byte) {
+    character_length_ = 0;
+    multi_byte(byte, out);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     // A UTF-8 lead byte. The range allowed for the second byte rules out overlong forms,
     // surrogates and code points past U+10FFFF.
@@ -202,6 +139,35 @@ void KeyDecoder::utf8_byte(std::uint8_t byte, KeyWords& out) {
   // A character typed with no key of its own arrives as the BIOS gives a keypad Alt code:
   // scan code 0 with the character.
   if (cp437_from_unicode(code_point_, code)) out.push(code);
+}
+
+void KeyDecoder::multi_byte(std::uint8_t byte, KeyWords& out) {
+  if (character_length_ > 0 && (byte < 0x20 || byte == 0x7F)) {
+    ground_byte(byte, out);  // a control byte breaks the character off and counts as itself
+    return;
+  }
+  character_[character_length_++] = byte;
+  char32_t code_point = 0;
+  switch (charset_->decode(character_.data(), character_length_, code_point)) {
+    case LocaleCharset::Decoded::complete: {
+      state_ = State::ground;
+      std::uint8_t code = 0;
+      if (cp437_from_unicode(code_point, code)) out.push(code);
+      return;
+    }
+    case LocaleCharset::Decoded::incomplete:
+      state_ = State::multi_byte;
+      if (character_length_ < character_.size()) return;
+      break;  // longer than any character: dropped
+    case LocaleCharset::Decoded::invalid:
+      // The bytes before the last are dropped whole; the last may begin a character.
+      if (character_length_ > 1) {
+        ground_byte(byte, out);
+        return;
+      }
+      break;
+  }
+  state_ = State::ground;
 }
 
 void KeyDecoder::escape_byte(std::uint8_t byte, KeyWords& out) {

@@ -93,6 +93,8 @@ struct SignalState {
   volatile std::sig_atomic_t raw = 0;       // the run's modes in force
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t line_open =
+      0;                             // written as lines: the cursor is not at a line's start
   std::atomic<int> cooked{0};        // bytes queued in the original modes, counted at a (re)take
   std::uint8_t stopped_keys[256]{};  // keys a stop took out of the terminal
   volatile std::sig_atomic_t stopped_count = 0;
@@ -192,6 +194,8 @@ void give_back_bounded(bool ending) {
   state.raw = 0;
   const RestoreBytes& r = state.restore[state.active.load()];
   write_bounded(state.draw_fd, r.bytes, r.size, ending);
+  // An ending leaves the shell at the start of a line of its own.
+  if (ending && state.line_open) write_bounded(state.draw_fd, "\r\n", 2, ending);
   set_modes(false);
 }
 
@@ -457,7 +461,8 @@ bool Terminal::take_over() {
   // The renderer (or, on a terminal that cannot place its cursor, the line echo) first: when
   // memory is short that fails before anything is changed.
   if (dumb_) {
-    echo_.emplace(sink_, render_options_from_environment().utf8);
+    echo_.emplace(sink_, LocaleCharset::from_environment());
+    echo_->set_width(query_size(screen_fd_).columns);
   } else {
     renderer_.emplace(sink_, render_options_from_environment(), query_size(screen_fd_));
   }
@@ -493,6 +498,7 @@ bool Terminal::take_over() {
   state.tty_count = tty_count;
   state.resized = 0;
   state.continued = 0;
+  state.line_open = 0;
   prepare_restore_bytes();
 
   for (std::size_t i = 0; i < action_count; ++i) {
@@ -525,7 +531,8 @@ void Terminal::restore() {
 void Terminal::attach(const Video& video, StandardHandles* handles) {
   video_ = &video;
   handles_ = handles;
-  if (dumb_ && has_screen() && handles_ != nullptr) handles_->write_as_lines();
+  if (dumb_ && has_screen() && handles_ != nullptr)
+    handles_->write_as_lines(LocaleCharset::from_environment());
 }
 
 std::size_t Terminal::take_cooked_count() {
@@ -552,6 +559,7 @@ void Terminal::settle() {
     state.continued = 0;
     state.resized = 0;
     if (renderer_) renderer_->resize(query_size(screen_fd_));
+    if (echo_) echo_->set_width(query_size(screen_fd_).columns);
   }
 }
 
@@ -559,7 +567,9 @@ void Terminal::present(const Video& video) {
   if (!taken_over_) return;
   settle();
   if (echo_) {
+    echo_->set_line_column(handles_ != nullptr ? handles_->line_column() : 0);
     echo_->present(video);
+    state.line_open = echo_->line_open();
     return;
   }
   renderer_->present(video);
@@ -584,7 +594,9 @@ void Terminal::before_block() {
 }
 
 void Terminal::after_block() {
-  if (echo_) echo_->take_back();
+  if (!echo_) return;
+  echo_->take_back();
+  state.line_open = echo_->line_open();
 }
 
 }  // namespace host

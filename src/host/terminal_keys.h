@@ -57,7 +57,7 @@ class TerminalKeys final : public KeySource {
   int fd_;
   TerminalEvents& events_;
   int escape_timeout_;  // ms
-  KeyDecoder decoder_{input_charset_from_environment()};
+  KeyDecoder decoder_{&LocaleCharset::from_environment()};
   Clock::time_point last_byte_{};
   bool hung_up_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to read that were typed in the original modes

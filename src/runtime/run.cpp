@@ -28,7 +28,7 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
 
 ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles) {
   try {
-    handles.flush();
+    handles.finish();
   } catch (const host::OutputError& failure) {
     end = output_failed(run, failure.error);
     handles.flush();  // the report, to standard error

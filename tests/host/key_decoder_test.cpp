@@ -24,7 +24,7 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 
 // Feeds every byte, then lets the Esc timeout pass if something is still held.
-Words decode(const std::string& bytes, const host::ByteCharset* charset = nullptr) {
+Words decode(const std::string& bytes, const host::LocaleCharset* charset = nullptr) {
   host::KeyDecoder d(charset);
   Words out;
   auto add = [&](const host::KeyWords& w) {
@@ -186,15 +186,13 @@ TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
 }
 
 TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
-  host::ByteCharset latin1;  // ISO 8859-1: every byte is its own code point
-  for (char32_t b = 0x80; b <= 0xFF; ++b) latin1.code_points[b - 0x80] = b;
-  latin1.code_points[0xA4 - 0x80] = 0x20AC;  // as ISO 8859-15 has the euro there
-  latin1.code_points[0x81 - 0x80] = 0;       // a byte with no character
+  const host::LocaleCharset latin1("ISO-8859-1");
+  ASSERT_EQ(latin1.kind(), host::CharsetKind::single_byte);
   const Case cases[] = {
       {"e acute", "\xe9", {0x0082}},
       {"u umlaut, one half, sharp s", "\xfc\xbd\xdf", {0x0081, 0x00AB, 0x00E1}},
       {"a UTF-8 e acute is two Latin-1 characters the PC lacks", "\xc3\xa9", {}},
-      {"euro sign: not in the PC set; no character", "\xa4\x81", {}},
+      {"currency sign (not in the PC set), a C1 control: no character", "\xa4\x81", {}},
       {"ASCII and sequences as ever", "a\x1b[D\r", {0x1E61, 0x4B00, 0x1C0D}},
       {"Alt prefix before a Latin-1 character: a lone Esc, then the character",
        "\x1b\xe9",
@@ -205,6 +203,55 @@ TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
   d.feed(0x1B);
   d.reset();
   EXPECT_EQ(d.feed(0xE9).count, 1) << "the character set outlives a reset";
+}
+
+// A character of a multi-byte set is read whole: one PC character when the PC set has it,
+// else nothing, and no byte of it is ever taken for ASCII (GB18030 puts digits inside its
+// four-byte characters, Shift_JIS letters and backquotes inside its two-byte ones).
+TEST(KeyDecoderTest, MultiByteCharacterSetCharactersAreReadWhole) {
+  const host::LocaleCharset gb18030("GB18030");
+  const host::LocaleCharset shift_jis("SHIFT_JIS");
+  ASSERT_EQ(gb18030.kind(), host::CharsetKind::multi_byte);
+  ASSERT_EQ(shift_jis.kind(), host::CharsetKind::multi_byte);
+  const struct {
+    const host::LocaleCharset& charset;
+    Case c;
+  } cases[] = {
+      {gb18030, {"1, n tilde in four bytes", "1\x81\x30\x8a\x39", {0x0231, 0x00A4}}},
+      {gb18030,
+       {"an ideograph the PC lacks, then 2",
+        "\xd6\xd0"
+        "2",
+        {0x0332}}},
+      {gb18030, {"alpha, two bytes", "\xa6\xc1", {0x00E0}}},
+      {gb18030,
+       {"a broken character: its digits are no keys",
+        "\x81\x30\x31"
+        "A",
+        {0x1E41}}},
+      {gb18030, {"broken off by a sequence", "\x81\x30\x1b[D", {0x4B00}}},
+      {gb18030, {"broken off by Enter", "\x81\r", {0x1C0D}}},
+      {gb18030, {"broken off at timeout", "\x81\x30\x8a", {}}},
+      {gb18030,
+       {"a byte that begins nothing",
+        "\xff"
+        "a",
+        {0x1E61}}},
+      {shift_jis,
+       {"1, full-width A, 2",
+        "1\x82\x60"
+        "2",
+        {0x0231, 0x0332}}},
+      {shift_jis, {"alpha and plus-minus", "\x83\xbf\x81\x7d", {0x00E0, 0x00F1}}},
+      {shift_jis,
+       {"a half-width katakana in one byte",
+        "\xb1"
+        "a",
+        {0x1E61}}},
+      {shift_jis, {"a lead byte broken off by a blank: the blank alone", "\x82 ", {0x3920}}},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(decode(row.c.bytes, &row.charset), row.c.words) << row.c.what;
 }
 
 TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
