@@ -149,17 +149,17 @@ void KeyDecoder::multi_byte(std::uint8_t byte, KeyWords& out) {
   character_[character_length_++] = byte;
   char32_t code_point = 0;
   switch (charset_->decode(character_.data(), character_length_, code_point)) {
-    case LocaleCharset::Decoded::complete: {
+    case Charset::Decoded::complete: {
       state_ = State::ground;
       std::uint8_t code = 0;
       if (cp437_from_unicode(code_point, code)) out.push(code);
       return;
     }
-    case LocaleCharset::Decoded::incomplete:
+    case Charset::Decoded::incomplete:
       state_ = State::multi_byte;
       if (character_length_ < character_.size()) return;
       break;  // longer than any character: dropped
-    case LocaleCharset::Decoded::invalid:
+    case Charset::Decoded::invalid:
       // The bytes before the last are dropped whole; the last may begin a character.
       if (character_length_ > 1) {
         ground_byte(byte, out);

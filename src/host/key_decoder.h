@@ -3,7 +3,7 @@
 //
 // Understood: printable ASCII and the C0 control characters; UTF-8 characters that the PC
 // character set has (others are dropped), or in the locale's other character set (see
-// LocaleCharset: single-byte such as Latin-1, multi-byte such as GB18030 or Shift_JIS) its
+// Charset: single-byte such as Latin-1, multi-byte such as GB18030 or Shift_JIS) its
 // characters above 7Fh that the PC character set has, each multi-byte character read whole
 // and dropped whole when the PC set lacks it or it is broken off (a control byte breaks it
 // off and counts as itself; no byte of it is ever taken for ASCII); CSI (Esc [) and
@@ -22,13 +22,13 @@
 // 1B 61 (Esc a) gives 1E00h (Alt-A); 0D gives 1C0Dh (Enter); C3 A9 (é) gives 0082h.
 //
 // No I/O, no clock, no allocation (a multi-byte set's characters are decoded through its
-// LocaleCharset). Feeding one byte at a time or a whole read at once gives the same words.
+// Charset). Feeding one byte at a time or a whole read at once gives the same words.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "host/locale_charset.h"
+#include "host/charset.h"
 
 namespace host {
 
@@ -217,7 +217,7 @@ inline constexpr std::uint16_t esc_word = 0x011B;
 class KeyDecoder {
  public:
   // charset: how bytes above 7Fh are read; null for UTF-8.
-  explicit KeyDecoder(const LocaleCharset* charset = nullptr) : charset_(charset) {}
+  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
 
   // Takes the next byte from the terminal; returns the keystrokes it decided.
   KeyWords feed(std::uint8_t byte);
@@ -239,7 +239,7 @@ class KeyDecoder {
   void finish_sequence(std::uint8_t final_byte, KeyWords& out);
   void start_sequence(Introducer intro);
 
-  const LocaleCharset* charset_;
+  const Charset* charset_;
   State state_ = State::ground;
   bool held_esc_ = false;  // an Esc before this Esc or sequence: Alt, or a lone Esc
   // Sequence being read.
@@ -253,7 +253,7 @@ class KeyDecoder {
   std::uint8_t continuation_left_ = 0;
   std::uint8_t next_low_ = 0x80, next_high_ = 0xBF;  // allowed range of the next byte
   // Character of a multi-byte set being read.
-  std::array<std::uint8_t, LocaleCharset::max_character_bytes> character_{};
+  std::array<std::uint8_t, Charset::max_character_bytes> character_{};
   std::uint8_t character_length_ = 0;
 };
 

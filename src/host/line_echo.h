@@ -14,7 +14,7 @@
 // counted from the line's start and wrapped at the terminal's width as the terminal wraps it.
 #pragma once
 
-#include "host/locale_charset.h"
+#include "host/charset.h"
 #include "host/terminal_renderer.h"
 #include "host/video.h"
 
@@ -25,7 +25,7 @@ bool terminal_is_dumb();
 
 class LineEcho final : public Presenter {
  public:
-  LineEcho(ByteSink& sink, const LocaleCharset& charset) : sink_(sink), charset_(charset) {}
+  LineEcho(ByteSink& sink, const Charset& charset) : sink_(sink), charset_(charset) {}
 
   // Shows the cursor's row up to its last character (or the cursor, if further), the
   // terminal's cursor at the video cursor's column; what was shown before is taken back first.
@@ -48,13 +48,13 @@ class LineEcho final : public Presenter {
   void write_frame();
 
   ByteSink& sink_;
-  const LocaleCharset& charset_;
+  const Charset& charset_;
   int width_ = 80;
   int line_column_ = 0;
   int offset_ = 0;  // the first column of the row in view
   int shown_ = 0;   // columns shown after the prompt
   int at_ = 0;      // the terminal's cursor, columns after the echo's start
-  static constexpr std::size_t capacity = 80 * LocaleCharset::max_character_bytes + 3 * 80 + 16;
+  static constexpr std::size_t capacity = 80 * Charset::max_character_bytes + 3 * 80 + 16;
   char frame_[capacity];
   std::size_t frame_size_ = 0;
 };

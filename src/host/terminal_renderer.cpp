@@ -30,7 +30,6 @@ constexpr std::size_t frame_overhead = 256;
 
 RenderOptions render_options_from_environment() {
   RenderOptions options;
-  options.charset = &LocaleCharset::from_environment();
   const char* no_colour = std::getenv("NO_COLOR");
   options.colour = no_colour == nullptr || *no_colour == '\0';
   const char* colorterm = std::getenv("COLORTERM");

@@ -12,7 +12,7 @@
 // one after resize() or invalidate(), and one that shows another part repaint everything.
 //
 // Cell contents always go through the glyphs of the terminal's character set (see
-// LocaleCharset: UTF-8, the locale's own set, ASCII stand-ins where it lacks a glyph): no
+// Charset: UTF-8, the locale's own set, ASCII stand-ins where it lacks a glyph): no
 // byte of a cell is ever sent as it is.
 //
 // Attribute to SGR: PC colour order (black, blue, green, cyan, red, magenta, brown, light
@@ -46,7 +46,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/locale_charset.h"
+#include "host/charset.h"
 #include "host/video.h"
 
 namespace host {
@@ -65,13 +65,13 @@ struct TerminalSize {
 };
 
 struct RenderOptions {
-  const LocaleCharset* charset = &LocaleCharset::utf8();  // how the glyphs are sent
-  bool truecolor = false;                                 // the VGA palette as 24-bit colours
-  bool colour = true;  // colours at all; otherwise intensity as bold
+  const Charset* charset = &Charset::utf8();  // how the glyphs are sent
+  bool truecolor = false;                     // the VGA palette as 24-bit colours
+  bool colour = true;                         // colours at all; otherwise intensity as bold
 };
 
-// From the environment: the locale's character set (LocaleCharset::from_environment);
-// truecolor when COLORTERM is "truecolor" or "24bit"; no colour when NO_COLOR is set and not
+// From the environment (the character set left at UTF-8: the locale's is the host's to
+// give): truecolor when COLORTERM is "truecolor" or "24bit"; no colour when NO_COLOR is set and not
 // empty.
 RenderOptions render_options_from_environment();
 

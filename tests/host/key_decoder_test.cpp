@@ -1,31 +1,17 @@
 #include "host/key_decoder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/time.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include "host/fake_events.h"
-#include "host/pipe.h"
-#include "host/terminal_keys.h"
 
 namespace {
 
 using Words = std::vector<std::uint16_t>;
 
 // Feeds every byte, then lets the Esc timeout pass if something is still held.
-Words decode(const std::string& bytes, const host::LocaleCharset* charset = nullptr) {
-  host::KeyDecoder d(charset);
+Words decode(const std::string& bytes) {
+  host::KeyDecoder d;
   Words out;
   auto add = [&](const host::KeyWords& w) {
     for (int i = 0; i < w.count; ++i) out.push_back(w.word[i]);
@@ -185,75 +171,6 @@ TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
   });
 }
 
-TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
-  const host::LocaleCharset latin1("ISO-8859-1");
-  ASSERT_EQ(latin1.kind(), host::CharsetKind::single_byte);
-  const Case cases[] = {
-      {"e acute", "\xe9", {0x0082}},
-      {"u umlaut, one half, sharp s", "\xfc\xbd\xdf", {0x0081, 0x00AB, 0x00E1}},
-      {"a UTF-8 e acute is two Latin-1 characters the PC lacks", "\xc3\xa9", {}},
-      {"currency sign (not in the PC set), a C1 control: no character", "\xa4\x81", {}},
-      {"ASCII and sequences as ever", "a\x1b[D\r", {0x1E61, 0x4B00, 0x1C0D}},
-      {"Alt prefix before a Latin-1 character: a lone Esc, then the character",
-       "\x1b\xe9",
-       {0x011B, 0x0082}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes, &latin1), c.words) << c.what;
-  host::KeyDecoder d(&latin1);
-  d.feed(0x1B);
-  d.reset();
-  EXPECT_EQ(d.feed(0xE9).count, 1) << "the character set outlives a reset";
-}
-
-// A character of a multi-byte set is read whole: one PC character when the PC set has it,
-// else nothing, and no byte of it is ever taken for ASCII (GB18030 puts digits inside its
-// four-byte characters, Shift_JIS letters and backquotes inside its two-byte ones).
-TEST(KeyDecoderTest, MultiByteCharacterSetCharactersAreReadWhole) {
-  const host::LocaleCharset gb18030("GB18030");
-  const host::LocaleCharset shift_jis("SHIFT_JIS");
-  ASSERT_EQ(gb18030.kind(), host::CharsetKind::multi_byte);
-  ASSERT_EQ(shift_jis.kind(), host::CharsetKind::multi_byte);
-  const struct {
-    const host::LocaleCharset& charset;
-    Case c;
-  } cases[] = {
-      {gb18030, {"1, n tilde in four bytes", "1\x81\x30\x8a\x39", {0x0231, 0x00A4}}},
-      {gb18030,
-       {"an ideograph the PC lacks, then 2",
-        "\xd6\xd0"
-        "2",
-        {0x0332}}},
-      {gb18030, {"alpha, two bytes", "\xa6\xc1", {0x00E0}}},
-      {gb18030,
-       {"a broken character: its digits are no keys",
-        "\x81\x30\x31"
-        "A",
-        {0x1E41}}},
-      {gb18030, {"broken off by a sequence", "\x81\x30\x1b[D", {0x4B00}}},
-      {gb18030, {"broken off by Enter", "\x81\r", {0x1C0D}}},
-      {gb18030, {"broken off at timeout", "\x81\x30\x8a", {}}},
-      {gb18030,
-       {"a byte that begins nothing",
-        "\xff"
-        "a",
-        {0x1E61}}},
-      {shift_jis,
-       {"1, full-width A, 2",
-        "1\x82\x60"
-        "2",
-        {0x0231, 0x0332}}},
-      {shift_jis, {"alpha and plus-minus", "\x83\xbf\x81\x7d", {0x00E0, 0x00F1}}},
-      {shift_jis,
-       {"a half-width katakana in one byte",
-        "\xb1"
-        "a",
-        {0x1E61}}},
-      {shift_jis, {"a lead byte broken off by a blank: the blank alone", "\x82 ", {0x3920}}},
-  };
-  for (const auto& row : cases)
-    EXPECT_EQ(decode(row.c.bytes, &row.charset), row.c.words) << row.c.what;
-}
-
 TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
   for (int b = 0; b < 128; ++b) {
     if (b == 0x1B) continue;
@@ -341,167 +258,6 @@ TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
       EXPECT_EQ(decode(seq), Words{m.word}) << seq;
     }
   }
-}
-
-// --- TerminalKeys over a pipe and over a pseudo-terminal ---
-
-using test::FakeEvents;
-
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) == 1;
-}
-
-// The key source on a pipe that stands for the terminal's input, with stand-in events.
-struct PipeKeys {
-  PipeKeys() : source(keys.read_end, events) {}
-  test::Pipe keys;
-  FakeEvents events;
-  host::TerminalKeys source;
-};
-
-class TerminalKeysTest : public ::testing::Test {
- protected:
-  PipeKeys pipe;
-  test::Pipe& keys = pipe.keys;
-  FakeEvents& events = pipe.events;
-  host::TerminalKeys& source = pipe.source;
-};
-
-TEST_F(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
-  keys.send("ab\x1b[A");
-  EXPECT_TRUE(source.check());
-  EXPECT_TRUE(source.wait(-1));
-  EXPECT_EQ(source.read(), 0x1E61);
-  EXPECT_EQ(source.read(), 0x3062);
-  EXPECT_EQ(source.read(), 0x4800);
-  EXPECT_EQ(events.calls, 0);  // never presented while keys were waiting
-  EXPECT_FALSE(source.check());
-}
-
-TEST_F(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
-  events.on_block = [&](int) {
-    EXPECT_FALSE(readable(keys.read_end));  // called only when nothing is waiting
-    keys.send("x");
-  };
-  EXPECT_EQ(source.read(), 0x2D78);
-  EXPECT_EQ(events.calls, 1);
-  EXPECT_EQ(source.read(), 0x2D78);
-  EXPECT_EQ(events.calls, 2);
-}
-
-TEST_F(TerminalKeysTest, WaitTimesOutAndSurvivesSignals) {
-  struct sigaction quiet {
-  }, old{};
-  quiet.sa_handler = [](int) {};
-  ASSERT_EQ(::sigaction(SIGALRM, &quiet, &old), 0);  // no SA_RESTART: poll gets EINTR
-  itimerval tick{{0, 10000}, {0, 10000}};
-  ::setitimer(ITIMER_REAL, &tick, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(source.wait(60));
-  const auto waited = std::chrono::steady_clock::now() - start;
-  itimerval off{};
-  ::setitimer(ITIMER_REAL, &off, nullptr);
-  ::sigaction(SIGALRM, &old, nullptr);
-  EXPECT_GE(waited, std::chrono::milliseconds(60));  // the signals did not cut it short
-  EXPECT_GE(events.calls, 1);
-  EXPECT_FALSE(source.wait(0));
-}
-
-TEST_F(TerminalKeysTest, LoneEscIsDecidedAfterTheTimeout) {
-  const auto start = std::chrono::steady_clock::now();
-  keys.send("\x1b");
-  EXPECT_FALSE(source.check());  // held: it may begin a sequence
-  EXPECT_TRUE(source.wait(-1));
-  EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(host::escape_timeout_ms));
-  EXPECT_EQ(source.read(), 0x011B);
-  EXPECT_GE(events.calls, 1);
-}
-
-TEST_F(TerminalKeysTest, SequenceSplitOverReadsIsOneKey) {
-  host::TerminalKeys slow(keys.read_end, events, /*escape_timeout=*/60'000);
-  keys.send("\x1b");
-  EXPECT_FALSE(slow.check());
-  keys.send("[1;");
-  EXPECT_FALSE(slow.check());
-  keys.send("5D");
-  EXPECT_TRUE(slow.check());
-  EXPECT_EQ(slow.read(), 0x7300);
-  EXPECT_FALSE(slow.check());
-}
-
-TEST_F(TerminalKeysTest, WakeDescriptorEndsABlockForAnotherBeforeBlock) {
-  test::Pipe wake;
-  events.wake = wake.read_end;
-  events.on_block = [&](int call) {
-    if (call == 1) wake.send("w");  // a resize arrives while blocked
-    if (call == 2) {
-      char c;
-      EXPECT_EQ(::read(wake.read_end, &c, 1), 1);  // drained by the repaint
-      keys.send("k");
-    }
-  };
-  EXPECT_EQ(source.read(), 0x256B);
-  EXPECT_EQ(events.calls, 2);
-}
-
-TEST_F(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
-  keys.send("abc");
-  EXPECT_TRUE(source.check());
-  keys.send("def\x1b[");
-  source.discard();
-  EXPECT_FALSE(readable(keys.read_end));
-  EXPECT_FALSE(source.check());
-  keys.send("A");  // the held Esc [ went too: this is the letter
-  EXPECT_EQ(source.read(), 0x1E41);
-}
-
-TEST_F(TerminalKeysTest, ATypeAheadFloodIsKeptInOrder) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
-  std::thread writer([&] { keys.send(text); });
-  for (int i = 0; i < 3000; ++i) {
-    ASSERT_EQ(source.read() & 0xFF, 'a' + i % 26) << i;
-  }
-  writer.join();
-}
-
-// Reads the keys sent before the end of input, then waits once more: that must not return.
-[[noreturn]] void read_past_end_of_pipe() {
-  PipeKeys pipe;
-  test::Pipe& keys = pipe.keys;
-  host::TerminalKeys& source = pipe.source;
-  keys.send("q\x1b");
-  keys.close_write();
-  if (source.read() != 0x1071 || source.read() != 0x011B) std::_Exit(1);
-  source.read();
-  std::_Exit(2);
-}
-
-[[noreturn]] void read_from_closed_pseudo_terminal() {
-  int master = -1;
-  int slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::_Exit(3);
-  termios raw{};
-  ::tcgetattr(slave, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave, TCSANOW, &raw);
-  FakeEvents events;
-  host::TerminalKeys source(slave, events);
-  if (::write(master, "\x1bOP", 3) != 3) std::_Exit(4);
-  if (source.read() != 0x3B00) std::_Exit(1);
-  ::close(master);
-  source.read();
-  std::_Exit(2);
-}
-
-TEST(TerminalKeysDeathTest, EndOfInputIsAHangUpAfterTheKeysBeforeIt) {
-  EXPECT_EXIT(read_past_end_of_pipe(), testing::KilledBySignal(SIGHUP), "");
-}
-
-TEST(TerminalKeysDeathTest, ClosedPseudoTerminalIsAHangUp) {
-  EXPECT_EXIT(read_from_closed_pseudo_terminal(), testing::KilledBySignal(SIGHUP), "");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   CaptureSink sink;
   host::NullPresenter null;
   host::Video video(null);
-  host::LineEcho echo(sink, host::LocaleCharset::utf8());
+  host::LineEcho echo(sink, host::Charset::utf8());
 
   echo.present(video);
   EXPECT_EQ(sink.take(), "") << "nothing typed, nothing shown";
@@ -53,12 +53,10 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   echo.take_back();
   EXPECT_EQ(sink.take(), "\b   \b\b\b");
 
-  const host::LocaleCharset latin1("ISO-8859-1");
-  host::LineEcho in_latin1(sink, latin1);
-  type(video, 3, "\x82\x01");
-  video.set_cursor_position(0, {3, 2});
-  in_latin1.present(video);
-  EXPECT_EQ(sink.take(), "\xE9o3\b") << "e acute as Latin-1 has it, a stand-in for the rest";
+  const host::Charset ascii(host::CharsetKind::ascii);
+  host::LineEcho in_ascii(sink, ascii);
+  in_ascii.present(video);
+  EXPECT_EQ(sink.take(), "1o3\b\b") << "the stand-ins";
 }
 
 // The echo keeps to the terminal's row, from the prompt's end to the column before the
@@ -68,7 +66,7 @@ TEST(LineEchoTest, ALineLongerThanTheRowScrollsWithinIt) {
   CaptureSink sink;
   host::NullPresenter null;
   host::Video video(null);
-  host::LineEcho echo(sink, host::LocaleCharset::utf8());
+  host::LineEcho echo(sink, host::Charset::utf8());
   echo.set_width(20);
   echo.set_line_column(25);
   type(video, 3, "0123456789abcdefghijklmnopqrst");
@@ -109,7 +107,7 @@ TEST(LineEchoTest, TellsWhetherTheTerminalStandsAtALineStart) {
   CaptureSink sink;
   host::NullPresenter null;
   host::Video video(null);
-  host::LineEcho echo(sink, host::LocaleCharset::utf8());
+  host::LineEcho echo(sink, host::Charset::utf8());
   echo.present(video);
   EXPECT_FALSE(echo.line_open()) << "nothing written, nothing typed";
   type(video, 0, "7");

@@ -1,4 +1,4 @@
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/input_wait.h"
+#include "host/posix/input_wait.h"
 
 namespace host {
 
@@ -26,6 +26,19 @@ std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
 }
 
 }  // namespace
+
+OutputFailure output_failure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return OutputFailure::disk_full;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OutputFailure::permission_denied;
+    case EPIPE: return OutputFailure::reader_gone;
+    default: return OutputFailure::device_error;
+  }
+}
 
 StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
     : StandardHandles(video, input_fd, output_fd, handle_kind(input_fd), handle_kind(output_fd)) {}
@@ -114,7 +127,7 @@ void StandardHandles::write_through(const std::uint8_t* bytes, std::size_t count
   }
 }
 
-void StandardHandles::write_as_lines(const LocaleCharset& charset) {
+void StandardHandles::write_as_lines(const Charset& charset) {
   output_console_ = false;
   if (output_terminal_) line_charset_ = &charset;
   set_output_size(output_size());
@@ -139,7 +152,7 @@ void StandardHandles::check_written(int error) {
   output_failed_ = true;
   std::signal(SIGPIPE, SIG_IGN);
   output_fd_ = 2;
-  throw OutputError{error};
+  throw OutputError{output_failure(error)};
 }
 
 int StandardHandles::write_out() {
@@ -148,7 +161,7 @@ int StandardHandles::write_out() {
   if (line_charset_ == nullptr || output_failed_) {
     error = write_bytes(output_.get(), size);
   } else {
-    char glyphs[line_chunk * LocaleCharset::max_character_bytes];
+    char glyphs[line_chunk * Charset::max_character_bytes];
     for (std::size_t next = 0; next < size && error == 0;)
       error = write_bytes(glyphs, make_glyphs(next, size, glyphs));
   }

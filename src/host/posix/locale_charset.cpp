@@ -1,4 +1,4 @@
-#include "host/locale_charset.h"
+#include "host/posix/locale_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -74,29 +74,16 @@ std::string environment_codeset() {
 }  // namespace
 
 LocaleCharset::LocaleCharset(std::string_view codeset, const char* width_locale)
-    : from_set_(no_descriptor()) {
-  for (int code = 0; code < 256; ++code) {
-    glyphs_[code].bytes[0] = cp437_ascii(static_cast<std::uint8_t>(code));
-    glyphs_[code].length = 1;
-  }
-  const std::string folded = folded_name(codeset);
-  if (folded == "UTF8") {
-    kind_ = CharsetKind::utf8;
-    for (int code = 0; code < 256; ++code) {
-      const std::string_view utf8 = cp437_utf8(static_cast<std::uint8_t>(code));
-      std::memcpy(glyphs_[code].bytes.data(), utf8.data(), utf8.size());
-      glyphs_[code].length = static_cast<std::uint8_t>(utf8.size());
-    }
-    return;
-  }
-  if (names_ascii(folded)) return;
+    : Charset(folded_name(codeset) == "UTF8" ? CharsetKind::utf8 : CharsetKind::ascii),
+      from_set_(no_descriptor()) {
+  if (kind() == CharsetKind::utf8 || names_ascii(folded_name(codeset))) return;
   const std::string name(codeset);
   const iconv_t from = iconv_open("UTF-32LE", name.c_str());
   if (from == no_descriptor()) return;  // a set not known: the stand-ins
   from_set_ = from;
   read_bytes_alone();
-  make_glyphs(name, width_locale);
-  if (kind_ == CharsetKind::single_byte) {  // the table of bytes is all it takes to read keys
+  make_glyphs(name.c_str(), width_locale);
+  if (kind() == CharsetKind::single_byte) {  // the table of bytes is all it takes to read keys
     iconv_close(from);
     from_set_ = no_descriptor();
   }
@@ -111,14 +98,10 @@ const LocaleCharset& LocaleCharset::from_environment() {
   return charset;
 }
 
-const LocaleCharset& LocaleCharset::utf8() {
-  static const LocaleCharset charset("UTF-8");
-  return charset;
-}
-
 void LocaleCharset::read_bytes_alone() {
   // A byte that begins a character without ending it makes the set a multi-byte one.
-  kind_ = CharsetKind::single_byte;
+  bool multi_byte = false;
+  char32_t code_points[128] = {};
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
     const auto in = static_cast<unsigned char>(byte);
     unsigned char out[8];
@@ -127,19 +110,21 @@ void LocaleCharset::read_bytes_alone() {
     if (convert(static_cast<iconv_t>(from_set_), &in, 1, reinterpret_cast<char*>(out), size,
                 error) &&
         size == 4) {
-      byte_code_points_[byte - 0x80] = from_utf32le(out);
+      code_points[byte - 0x80] = from_utf32le(out);
     } else if (error == EINVAL) {
-      kind_ = CharsetKind::multi_byte;
+      multi_byte = true;
     }
   }
-  if (kind_ == CharsetKind::multi_byte) byte_code_points_ = {};
+  set_kind(multi_byte ? CharsetKind::multi_byte : CharsetKind::single_byte);
+  if (multi_byte) return;  // the table is for single-byte sets only
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+    set_byte_code_point(static_cast<std::uint8_t>(byte), code_points[byte - 0x80]);
 }
 
-void LocaleCharset::make_glyphs(std::string_view codeset, const char* width_locale) {
-  const std::string name(codeset);
-  const iconv_t to = iconv_open(name.c_str(), "UTF-32LE");
+void LocaleCharset::make_glyphs(const char* codeset, const char* width_locale) {
+  const iconv_t to = iconv_open(codeset, "UTF-32LE");
   if (to == no_descriptor()) return;
-  const bool multi_byte = kind_ == CharsetKind::multi_byte;
+  const bool multi_byte = kind() == CharsetKind::multi_byte;
   // How wide the terminal shows a character is the locale's to say: in East Asian sets most
   // of the PC's glyphs (box lines, Greek, accented letters) take two columns.
   locale_t widths = static_cast<locale_t>(nullptr);
@@ -169,8 +154,7 @@ void LocaleCharset::make_glyphs(std::string_view codeset, const char* width_loca
     if (!multi_byte) safe = safe && size == 1 && static_cast<unsigned char>(out[0]) >= 0xA0;
     if (multi_byte) safe = safe && wcwidth(static_cast<wchar_t>(code_point)) == 1;
     if (!safe) continue;
-    std::memcpy(glyphs_[code].bytes.data(), out, size);
-    glyphs_[code].length = static_cast<std::uint8_t>(size);
+    set_glyph(static_cast<std::uint8_t>(code), out, size);
   }
   if (multi_byte) {
     uselocale(previous);

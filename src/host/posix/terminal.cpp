@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -464,7 +464,9 @@ bool Terminal::take_over() {
     echo_.emplace(sink_, LocaleCharset::from_environment());
     echo_->set_width(query_size(screen_fd_).columns);
   } else {
-    renderer_.emplace(sink_, render_options_from_environment(), query_size(screen_fd_));
+    RenderOptions options = render_options_from_environment();
+    options.charset = &LocaleCharset::from_environment();
+    renderer_.emplace(sink_, options, query_size(screen_fd_));
   }
 
   // The screen is drawn through a writable handle: standard input opened read-only is
@@ -528,13 +530,6 @@ void Terminal::restore() {
   taken_over_ = false;
 }
 
-void Terminal::attach(const Video& video, StandardHandles* handles) {
-  video_ = &video;
-  handles_ = handles;
-  if (dumb_ && has_screen() && handles_ != nullptr)
-    handles_->write_as_lines(LocaleCharset::from_environment());
-}
-
 std::size_t Terminal::take_cooked_count() {
   return static_cast<std::size_t>(state.cooked.exchange(0));
 }
@@ -567,7 +562,6 @@ void Terminal::present(const Video& video) {
   if (!taken_over_) return;
   settle();
   if (echo_) {
-    echo_->set_line_column(handles_ != nullptr ? handles_->line_column() : 0);
     echo_->present(video);
     state.line_open = echo_->line_open();
     return;
@@ -584,13 +578,8 @@ void Terminal::bell() {
 
 int Terminal::wake_fd() const { return taken_over_ ? state.wake_read : -1; }
 
-void Terminal::before_block() {
-  if (handles_ != nullptr) handles_->flush();
-  if (video_ != nullptr) {
-    present(*video_);
-  } else {
-    settle();
-  }
+void Terminal::set_line_column(int column) {
+  if (echo_) echo_->set_line_column(column);
 }
 
 void Terminal::after_block() {

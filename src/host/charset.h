@@ -1,10 +1,11 @@
-// The character set of the user's terminal, as its locale gives it: the bytes that show each
-// PC character code there, and how the bytes of typed characters are read.
+// The character set of the user's terminal: the bytes that show each PC character code there,
+// and how the bytes of typed characters are read. UTF-8 and plain ASCII are made here; the
+// sets of a locale are made by the host that knows them (see posix/locale_charset.h).
 //
 // Four kinds of set, each showing every code 0..255 as some glyph:
 //   UTF-8        the code's own glyph as UTF-8 (cp437_utf8)
-//   ASCII        (the C locale, or a set iconv does not know) the ASCII stand-ins
-//                (cp437_ascii); typed bytes above 7Fh are best read as UTF-8
+//   ASCII        (the C locale, or a set not known) the ASCII stand-ins (cp437_ascii); typed
+//                bytes above 7Fh are best read as UTF-8
 //   single-byte  (Latin-1, KOI8-R, CP1252, ...) the glyph as the set's byte where the set has
 //                it in A0h..FFh, the stand-in for the rest: a byte 80h..9Fh is never sent, as
 //                an 8-bit terminal takes it for a C1 control (CSI is 9Bh)
@@ -14,8 +15,8 @@
 // No glyph of any set holds a byte below 20h, the byte 7Fh or ESC: typed data and the
 // screen's contents can never become a control sequence.
 //
-// Typed characters are decoded whole in the locale's set: a multi-byte character is read up
-// to its last byte and given as one code point, or found invalid and dropped (see decode).
+// Typed characters of a multi-byte set are decoded whole: read up to their last byte and
+// given as one code point, or found invalid and dropped (see decode).
 #pragma once
 
 #include <array>
@@ -27,23 +28,17 @@ namespace host {
 
 enum class CharsetKind : std::uint8_t { utf8, ascii, single_byte, multi_byte };
 
-class LocaleCharset {
+class Charset {
  public:
-  // The set iconv knows by this name ("ISO-8859-1", "GB18030", "UTF-8", ...; case, - and _
-  // do not matter for UTF-8 and ASCII). width_locale names the locale whose display widths
-  // count for a multi-byte set (null: none known, and the multi-byte set shows only the
-  // stand-ins); "" is the environment's locale.
-  explicit LocaleCharset(std::string_view codeset, const char* width_locale = nullptr);
-  ~LocaleCharset();
-  LocaleCharset(const LocaleCharset&) = delete;
-  LocaleCharset& operator=(const LocaleCharset&) = delete;
+  // The UTF-8 set, or with CharsetKind::ascii the ASCII stand-ins (the other kinds are a
+  // host's to make).
+  explicit Charset(CharsetKind kind = CharsetKind::utf8);
+  virtual ~Charset() = default;
+  Charset(const Charset&) = delete;
+  Charset& operator=(const Charset&) = delete;
 
-  // The set of the environment's locale (the first of LC_ALL, LC_CTYPE, LANG that is set and
-  // not empty): the one the locale's data gives, or, where the locale is not installed, the
-  // one its name gives after the dot ("fr_FR.ISO-8859-1"); made once.
-  static const LocaleCharset& from_environment();
   // The UTF-8 set, whatever the locale.
-  static const LocaleCharset& utf8();
+  static const Charset& utf8();
 
   CharsetKind kind() const { return kind_; }
 
@@ -66,8 +61,16 @@ class LocaleCharset {
   // Longest character of any supported set (GB18030: four bytes).
   static constexpr std::size_t max_character_bytes = 4;
   // count is 1..max_character_bytes. Example in GB18030: {81 30} is incomplete, {81 30 8A 39}
-  // complete as U+00F1 (ñ), {81 30 31 41} invalid.
-  Decoded decode(const std::uint8_t* bytes, std::size_t count, char32_t& code_point) const;
+  // complete as U+00F1 (ñ), {81 30 31 41} invalid. Every other kind of set: invalid.
+  virtual Decoded decode(const std::uint8_t* bytes, std::size_t count, char32_t& code_point) const;
+
+ protected:
+  void set_kind(CharsetKind kind) { kind_ = kind; }
+  // bytes: 1..max_character_bytes of them.
+  void set_glyph(std::uint8_t code, const char* bytes, std::size_t count);
+  void set_byte_code_point(std::uint8_t byte, char32_t code_point) {
+    byte_code_points_[byte - 0x80u] = code_point;
+  }
 
  private:
   struct Glyph {
@@ -75,13 +78,9 @@ class LocaleCharset {
     std::uint8_t length = 0;
   };
 
-  void read_bytes_alone();
-  void make_glyphs(std::string_view codeset, const char* width_locale);
-
-  CharsetKind kind_ = CharsetKind::ascii;
+  CharsetKind kind_;
   std::array<Glyph, 256> glyphs_{};
   std::array<char32_t, 128> byte_code_points_{};
-  void* from_set_;  // the iconv descriptor from the set to UTF-32; (void*)-1 when none
 };
 
 }  // namespace host
