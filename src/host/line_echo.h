@@ -39,8 +39,9 @@ class LineEcho final : public Presenter {
   // The column the terminal's cursor stands at before the echo, counted from the start of
   // the line (the terminal wraps it at the width).
   void set_line_column(int column) { line_column_ = column; }
-  // The terminal's cursor is not at the start of a line (the dialogue's line or the echo).
-  bool line_open() const { return line_column_ != 0 || at_ != 0; }
+  // The terminal's line is not empty or its cursor not at the start (the dialogue's line or
+  // the echo).
+  bool line_open() const { return line_column_ != 0 || shown_ != 0 || at_ != 0; }
 
  private:
   void put(const char* text, std::size_t count);

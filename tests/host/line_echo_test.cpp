@@ -114,6 +114,9 @@ TEST(LineEchoTest, TellsWhetherTheTerminalStandsAtALineStart) {
   video.set_cursor_position(0, {0, 1});
   echo.present(video);
   EXPECT_TRUE(echo.line_open()) << "the echo itself";
+  video.set_cursor_position(0, {0, 0});
+  echo.present(video);
+  EXPECT_TRUE(echo.line_open()) << "the echo, the cursor at its start";
   echo.take_back();
   EXPECT_FALSE(echo.line_open()) << "taken back";
   echo.set_line_column(3);
