@@ -7,6 +7,7 @@
 
 #include "host/cp437.h"
 #include "host/key_decoder.h"
+#include "host/posix/converters.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ struct Case {
 };
 
 TEST(LocaleCharsetTest, KindsFromTheSetsName) {
+  for (const char* codeset :
+       {"ISO-8859-1", "KOI8-R", "CP1252", "GB18030", "SHIFT_JIS", "BIG5", "EUC-JP"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   const struct {
     const char* codeset;
     Kind kind;
@@ -97,6 +101,8 @@ TEST(LocaleCharsetTest, Utf8AndAsciiShowTheGlyphsAndTheStandIns) {
 // letters, KOI8-R its double box lines (its single ones lie in 80h..9Fh), CP1252 neither its
 // f with hook nor its other characters at 80h..9Fh.
 TEST(LocaleCharsetTest, SingleByteSetsShowWhatTheyHave) {
+  for (const char* codeset : {"ISO-8859-1", "KOI8-R", "CP1252"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   const struct {
     const char* codeset;
     std::uint8_t code;
@@ -132,6 +138,8 @@ TEST(LocaleCharsetTest, SingleByteSetsShowWhatTheyHave) {
 // locale to ask, only the stand-ins; with one that shows everything one column wide, every
 // glyph GB18030 has (all of them), each read back as the code's own character.
 TEST(LocaleCharsetTest, MultiByteSetsShowGlyphsOneColumnWide) {
+  for (const char* codeset : {"GB18030"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   const host::LocaleCharset unknown_widths("GB18030");
   const host::LocaleCharset narrow("GB18030", "C.UTF-8");
   for (int code = 1; code < 256; ++code) {
@@ -144,6 +152,8 @@ TEST(LocaleCharsetTest, MultiByteSetsShowGlyphsOneColumnWide) {
 }
 
 TEST(LocaleCharsetTest, MultiByteCharactersDecodeWhole) {
+  for (const char* codeset : {"GB18030", "EUC-JP"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   using Decoded = host::Charset::Decoded;
   const host::LocaleCharset gb18030("GB18030");
   const host::LocaleCharset euc_jp("EUC-JP");
@@ -174,6 +184,8 @@ TEST(LocaleCharsetTest, MultiByteCharactersDecodeWhole) {
 }
 
 TEST(LocaleCharsetTest, TypedSingleByteCharacterSetCharactersBecomePcCharacters) {
+  for (const char* codeset : {"ISO-8859-1"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   const host::LocaleCharset latin1("ISO-8859-1");
   ASSERT_EQ(latin1.kind(), host::CharsetKind::single_byte);
   const Case cases[] = {
@@ -197,6 +209,8 @@ TEST(LocaleCharsetTest, TypedSingleByteCharacterSetCharactersBecomePcCharacters)
 // else nothing, and no byte of it is ever taken for ASCII (GB18030 puts digits inside its
 // four-byte characters, Shift_JIS letters and backquotes inside its two-byte ones).
 TEST(LocaleCharsetTest, TypedMultiByteCharacterSetCharactersAreReadWhole) {
+  for (const char* codeset : {"GB18030", "SHIFT_JIS"})
+    if (!test::converts(codeset)) GTEST_SKIP() << "no converter for " << codeset << " here";
   const host::LocaleCharset gb18030("GB18030");
   const host::LocaleCharset shift_jis("SHIFT_JIS");
   ASSERT_EQ(gb18030.kind(), host::CharsetKind::multi_byte);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix/converters.h"
 #include "host/posix/fake_events.h"
 #include "host/posix/locale_charset.h"
 #include "host/posix/pty.h"
@@ -158,10 +159,18 @@ TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
 TEST_F(StandardHandlesTest, ATerminalWrittenAsLinesGetsGlyphsAndAnEndedLastLine) {
   std::string all_codes;
   for (int code = 0; code < 256; ++code) all_codes += static_cast<char>(code);
-  const host::LocaleCharset latin1("ISO-8859-1");
-  for (const host::Charset* charset :
-       {&host::Charset::utf8(), static_cast<const host::Charset*>(&latin1)}) {
-    SCOPED_TRACE(charset == &latin1 ? "Latin-1" : "UTF-8");
+  {
+    test::Pipe out;
+    host::StandardHandles h(video, out.read_end, out.write_end);
+    h.write_as_lines(host::Charset::utf8());
+    write_text(h, all_codes);
+    h.finish();
+    EXPECT_EQ(out.available(), all_codes) << "a file is no terminal: the bytes as they are";
+  }
+  for (const bool latin1 : {false, true}) {
+    SCOPED_TRACE(latin1 ? "Latin-1" : "UTF-8");
+    if (latin1 && !test::converts("ISO-8859-1")) GTEST_SKIP() << "no converter for Latin-1 here";
+    const host::LocaleCharset charset(latin1 ? "ISO-8859-1" : "UTF-8");
     test::Pty pty;
     ASSERT_TRUE(pty.ok());
     termios raw = pty.modes();
@@ -171,29 +180,21 @@ TEST_F(StandardHandlesTest, ATerminalWrittenAsLinesGetsGlyphsAndAnEndedLastLine)
     for (int code = 0; code < 256; ++code) {
       const bool passed = code == '\r' || code == '\n' || code == '\b' || code == '\a';
       expected += passed ? std::string(1, static_cast<char>(code))
-                         : std::string(charset->glyph(static_cast<std::uint8_t>(code)));
+                         : std::string(charset.glyph(static_cast<std::uint8_t>(code)));
     }
-    {
-      host::StandardHandles h(video, pty.slave, pty.slave);
-      h.write_as_lines(*charset);
-      write_text(h, all_codes);
-      h.flush();
-      EXPECT_EQ(pty.drain(), expected);
-      EXPECT_EQ(h.line_column(), 256 - 0x0E) << "counted from the CR at 0Dh";
-      h.finish();
-      EXPECT_EQ(pty.drain(), "\r\n");
-      EXPECT_EQ(h.line_column(), 0);
-      write_text(h, "?\r\n");
-      h.finish();
-      EXPECT_EQ(pty.drain(), "?\r\n") << "an ended line is left as it is";
-    }
+    host::StandardHandles h(video, pty.slave, pty.slave);
+    h.write_as_lines(charset);
+    write_text(h, all_codes);
+    h.flush();
+    EXPECT_EQ(pty.drain(), expected);
+    EXPECT_EQ(h.line_column(), 256 - 0x0E) << "counted from the CR at 0Dh";
+    h.finish();
+    EXPECT_EQ(pty.drain(), "\r\n");
+    EXPECT_EQ(h.line_column(), 0);
+    write_text(h, "?\r\n");
+    h.finish();
+    EXPECT_EQ(pty.drain(), "?\r\n") << "an ended line is left as it is";
   }
-  test::Pipe out;
-  host::StandardHandles h(video, out.read_end, out.write_end);
-  h.write_as_lines(latin1);
-  write_text(h, all_codes);
-  h.finish();
-  EXPECT_EQ(out.available(), all_codes) << "a file is no terminal: the bytes as they are";
 }
 
 TEST_F(StandardHandlesTest, InputAlreadyThereIsReadWithoutPresenting) {
