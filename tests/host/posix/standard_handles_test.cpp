@@ -454,7 +454,7 @@ TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
   std::vector<std::string> runs;
   std::size_t total = 0;
   while (total < 3 * host::StandardHandles::buffer_size) {
-    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 20;
+    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 40;
     std::string run(length, ' ');
     for (char& c : run) c = static_cast<char>(draw());
     total += length;
