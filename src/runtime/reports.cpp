@@ -95,7 +95,9 @@ ProgramEnd report_error(Run& run, const RunError& error) {
 std::uint16_t output_error_code(int error) {
   switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return code::disk_full;
     case EACCES:
     case EPERM:
@@ -104,8 +106,16 @@ std::uint16_t output_error_code(int error) {
   }
 }
 
+// The signal that a closed pipe ends the run with; 0 where the system has none (Windows): the
+// exit code alone.
+#ifdef SIGPIPE
+constexpr int closed_pipe_signal = SIGPIPE;
+#else
+constexpr int closed_pipe_signal = 0;
+#endif
+
 ProgramEnd output_failed(Run& run, int error) {
-  if (error == EPIPE) return exit_sequence(run, exit_failed, SIGPIPE);
+  if (error == EPIPE) return exit_sequence(run, exit_failed, closed_pipe_signal);
   return report(run, output_error_code(error), exit_failed);
 }
 

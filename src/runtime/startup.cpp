@@ -55,7 +55,9 @@ void start_up(console::Console& con, const char* const* environment, ScreenTakeo
   // A write to a closed pipe must not end the process before the terminal is given back: it
   // fails with EPIPE, and the run ends as output_failed says. Output to a file or a device
   // with no terminal in the run has no use for it.
+#ifdef SIGPIPE
   if (con.handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
+#endif
   set_up_floating_point(con, environment);
   con.keyboard.extended_services = true;
   if (takeover != nullptr) takeover->take_over();

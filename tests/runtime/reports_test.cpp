@@ -88,14 +88,20 @@ TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
     int signal;
   } cases[] = {
       {ENOSPC, "Disk full", 0},
+#ifdef EDQUOT
       {EDQUOT, "Disk full", 0},
+#endif
       {EFBIG, "Disk full", 0},
       {EACCES, "Permission denied", 0},
       {EPERM, "Permission denied", 0},
       {EROFS, "Permission denied", 0},
       {EIO, "Device I/O error", 0},
       {EBADF, "Device I/O error", 0},
+#ifdef SIGPIPE
       {EPIPE, "", SIGPIPE},
+#else
+      {EPIPE, "", 0},  // no such signal (Windows): the exit code alone
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

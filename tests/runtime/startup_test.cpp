@@ -88,6 +88,7 @@ TEST(StartUpTest, TakesTheTerminalOverAndReadsTheConsoleFlagsFromTheHandles) {
   }
 }
 
+#ifdef SIGPIPE
 // SIGPIPE is ignored where the handles say that one could cut the run short, and left as it
 // was found elsewhere.
 TEST(StartUpTest, IgnoresSigpipeOnlyWhereTheHandlesSayItIsPossible) {
@@ -101,6 +102,7 @@ TEST(StartUpTest, IgnoresSigpipeOnlyWhereTheHandlesSayItIsPossible) {
   }
   std::signal(SIGPIPE, previous);
 }
+#endif
 
 // A key source whose keys come in two lots: those typed before the "Hit any key" wait
 // (typed ahead) and those typed once it waits. discard drops only what was typed ahead.
