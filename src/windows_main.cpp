@@ -85,13 +85,11 @@ void write_error_text(std::string_view text) {
 }
 
 // A start-up that cannot go on: the start-up report on standard error (standard output may
-// be the very console that could not be taken over), a reason where there is one, and
-// exit_failed.
-int startup_failure(std::uint16_t code, std::string_view reason = {}) {
+// be the very console that could not be taken over), and exit_failed.
+int startup_failure(std::uint16_t code) {
   write_error_text("\r\n");
   write_error_text(errors::message_text(code));
   write_error_text("\r\n");
-  write_error_text(reason);
   return runtime::exit_failed;
 }
 
@@ -109,8 +107,6 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const TakeoverFailed&) {
-    return startup_failure(errors::code::initialization_error,
-                           "This console cannot show the screen: it needs virtual-terminal "
-                           "processing (Windows 10 1607 or later, Windows Terminal).\r\n");
+    return startup_failure(errors::code::initialization_error);
   }
 }

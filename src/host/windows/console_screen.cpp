@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -21,8 +23,8 @@ struct ConsoleState {
   DWORD found_input_mode = 0;
   CONSOLE_CURSOR_INFO found_cursor{};
   WORD found_attributes = 0;
-  wchar_t restore[64]{};  // the sequences that give the screen back, prepared after each frame
-  DWORD restore_size = 0;
+  int end_row = -1;  // where the cursor goes at the end (0-based row of the window); -1: stays
+  bool end_line_feed = false;  // and a line feed there
   HANDLE break_event = nullptr;
   std::atomic<int> breaks{0};
   bool hooks = false;  // the fault and exit hooks are installed
@@ -47,7 +49,8 @@ void write_console(HANDLE output, const wchar_t* text, DWORD size) {
   }
 }
 
-// The restore: the prepared sequences, then the modes, the cursor and the attribute as found.
+// The restore: the cursor to its place at the end, then the modes, the cursor's size and
+// visibility and the attribute as found.
 // The control handler's thread waits for a frame being written to be done (wait); a fault on
 // the thread that writes it cannot, and gives back without the lock.
 void give_back(bool wait = true) {
@@ -55,7 +58,12 @@ void give_back(bool wait = true) {
                            : TryAcquireSRWLockExclusive(&state.lock) != 0;
   if (state.taken) {
     state.taken = false;
-    write_console(state.screen, state.restore, state.restore_size);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (state.end_row >= 0 && GetConsoleScreenBufferInfo(state.screen, &info)) {
+      const COORD place{0, static_cast<SHORT>(info.srWindow.Top + state.end_row)};
+      SetConsoleCursorPosition(state.screen, place);
+      if (state.end_line_feed) write_console(state.screen, L"\n", 1);
+    }
     SetConsoleMode(state.screen, state.found_output_mode);
     if (state.input != nullptr) SetConsoleMode(state.input, state.found_input_mode);
     SetConsoleCursorInfo(state.screen, &state.found_cursor);
@@ -106,15 +114,142 @@ DWORD key_mode(DWORD found) {
   return found | ENABLE_WINDOW_INPUT;
 }
 
+// The console attribute after one SGR sequence's parameters (text from just after CSI to just
+// before the final m), from the attribute before it: the renderer's colour numbers are ANSI's,
+// whose order ansi_colour turns into the PC's (the console's attribute is the PC's attribute);
+// 0 is the attribute found; bold is intensity; blink the console cannot show.
+WORD sgr_attribute(WORD attribute, const char* params, const char* end) {
+  while (params <= end) {
+    int code = 0;
+    while (params < end && *params >= '0' && *params <= '9') code = code * 10 + (*params++ - '0');
+    ++params;  // the ; or the end
+    const auto colour = [](int ansi) { return static_cast<WORD>(ansi_colour(ansi)); };
+    if (code == 0) {
+      attribute = state.found_attributes;
+    } else if (code == 1) {
+      attribute |= FOREGROUND_INTENSITY;
+    } else if (code == 22) {
+      attribute &= static_cast<WORD>(~FOREGROUND_INTENSITY);
+    } else if (code >= 30 && code <= 37) {
+      attribute = static_cast<WORD>((attribute & ~0x0F) | colour(code - 30));
+    } else if (code >= 90 && code <= 97) {
+      attribute = static_cast<WORD>((attribute & ~0x0F) | colour(code - 90) | FOREGROUND_INTENSITY);
+    } else if (code >= 40 && code <= 47) {
+      attribute = static_cast<WORD>((attribute & ~0xF0) | colour(code - 40) << 4);
+    }
+  }
+  return attribute;
+}
+
 }  // namespace
 
+void detail::ConsoleSink::send() {
+  if (text_.empty()) return;
+  const int count = static_cast<int>(text_.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text_.data(), count, nullptr, 0);
+  if (size > 0) {
+    wide_.resize(static_cast<std::size_t>(size));
+    MultiByteToWideChar(CP_UTF8, 0, text_.data(), count, wide_.data(), size);
+    write_console(output_, wide_.data(), static_cast<DWORD>(size));
+  }
+  text_.clear();
+}
+
+void detail::ConsoleSink::move_cursor() {
+  send();
+  const COORD place{static_cast<SHORT>(left_ + column_), static_cast<SHORT>(top_ + row_)};
+  SetConsoleCursorPosition(output_, place);
+}
+
+void detail::ConsoleSink::set_cursor(bool visible, DWORD size) {
+  send();
+  CONSOLE_CURSOR_INFO cursor{};
+  if (!GetConsoleCursorInfo(output_, &cursor)) return;
+  cursor.bVisible = visible ? TRUE : FALSE;
+  if (size != 0) cursor.dwSize = size;
+  SetConsoleCursorInfo(output_, &cursor);
+}
+
+void detail::ConsoleSink::clear_window() {
+  send();
+  const DWORD width = static_cast<DWORD>(right_ - left_ + 1);
+  for (int row = top_; row <= bottom_; ++row) {
+    const COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(row)};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+    FillConsoleOutputAttribute(output_, attribute_, width, start, &done);
+  }
+}
+
 void detail::ConsoleSink::write(const char* bytes, std::size_t count) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), nullptr, 0);
-  if (size <= 0) return;
-  wide_.resize(static_cast<std::size_t>(size));
-  MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), wide_.data(), size);
   Locked locked;
-  if (state.taken) write_console(output_, wide_.data(), static_cast<DWORD>(size));
+  if (!state.taken) return;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  top_ = info.srWindow.Top;
+  left_ = info.srWindow.Left;
+  bottom_ = info.srWindow.Bottom;
+  right_ = info.srWindow.Right;
+  row_ = info.dwCursorPosition.Y - top_;
+  column_ = info.dwCursorPosition.X - left_;
+
+  const char* const end = bytes + count;
+  const char* p = bytes;
+  while (p < end) {
+    if (*p != '\x1b' || p + 1 == end || p[1] != '[') {
+      // A character: one column (the glyphs are one cell each; the bell takes none).
+      const auto byte = static_cast<unsigned char>(*p);
+      if ((byte & 0xC0) != 0x80 && byte >= 0x20) ++column_;
+      text_.push_back(*p++);
+      continue;
+    }
+    // A control sequence: CSI, parameters (a private marker among them), an intermediate,
+    // the final byte.
+    const char* const params = p + 2;
+    p = params;
+    while (p < end && (*p < 0x40 || *p > 0x7E)) ++p;
+    if (p == end) break;
+    const char final_byte = *p++;
+    const char* const params_end = p - 1;
+    const bool private_marker = params < params_end && *params == '?';
+    std::array<int, 2> numbers{};
+    std::size_t index = 0;
+    for (const char* q = params; q < params_end; ++q) {
+      if (*q >= '0' && *q <= '9') {
+        numbers[index] = numbers[index] * 10 + (*q - '0');
+      } else if (*q == ';' && index + 1 < numbers.size()) {
+        ++index;
+      }
+    }
+    switch (final_byte) {
+      case 'm':
+        send();
+        attribute_ = sgr_attribute(attribute_, params, params_end);
+        SetConsoleTextAttribute(output_, attribute_);
+        break;
+      case 'H':
+        row_ = std::max(numbers[0], 1) - 1;
+        column_ = std::max(numbers[1], 1) - 1;
+        move_cursor();
+        break;
+      case 'C':
+        column_ += std::max(numbers[0], 1);
+        move_cursor();
+        break;
+      case 'J': clear_window(); break;
+      case 'h':
+      case 'l':
+        // The cursor shown or hidden; autowrap is off for the whole run (the output mode).
+        if (private_marker && numbers[0] == 25) set_cursor(final_byte == 'h', 0);
+        break;
+      case 'q':
+        // The cursor's shape: a block for insert (1), the size found for the normal shape.
+        set_cursor(true, numbers[0] == 1 ? 100 : state.found_cursor.dwSize);
+        break;
+      default: break;
+    }
+  }
+  send();
 }
 
 ConsoleScreen::ConsoleScreen(void* input, void* output, bool input_console, bool output_console)
@@ -138,19 +273,12 @@ ConsoleScreen::~ConsoleScreen() {
 }
 
 void ConsoleScreen::prepare_restore() {
-  char text[64];
   int row = 0;
   bool line_feed = false;
-  int size = 0;
-  if (renderer_ && renderer_->end_place(row, line_feed)) {
-    size = std::snprintf(text, sizeof text, "\x1b[0m\x1b[?7h\x1b[%d;1H%s\x1b[0 q\x1b[?25h", row + 1,
-                         line_feed ? "\n" : "");
-  } else {
-    size = std::snprintf(text, sizeof text, "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
-  }
+  const bool placed = renderer_ && renderer_->end_place(row, line_feed);
   Locked locked;
-  for (int i = 0; i < size; ++i) state.restore[i] = static_cast<unsigned char>(text[i]);
-  state.restore_size = static_cast<DWORD>(size);
+  state.end_row = placed ? row : -1;
+  state.end_line_feed = placed && line_feed;
 }
 
 bool ConsoleScreen::take_over() {
@@ -174,8 +302,9 @@ bool ConsoleScreen::take_over() {
   renderer_.emplace(sink_, options, window_size(screen_));
   HANDLE break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (break_event == nullptr) return false;
-  if (!SetConsoleMode(screen_,
-                      output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  const DWORD run_mode =
+      (output_mode | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT);
+  if (!SetConsoleMode(screen_, run_mode)) {
     CloseHandle(break_event);
     renderer_.reset();
     return false;
@@ -192,6 +321,7 @@ bool ConsoleScreen::take_over() {
     state.breaks = 0;
     state.taken = true;
   }
+  sink_.set_attribute(info.wAttributes);
   prepare_restore();
   if (key_input_ != nullptr) SetConsoleMode(key_input_, key_mode(input_mode));
   SetConsoleCtrlHandler(on_control, TRUE);

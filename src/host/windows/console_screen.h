@@ -6,29 +6,30 @@
 // must be seen), else nowhere: then nothing is drawn, bells are dropped, and every operation
 // here does nothing (the in-memory screen alone).
 //
-// take_over() switches the output's virtual-terminal processing on, so the terminal renderer
-// draws the screen (terminal_renderer.h lists its sequences); its bytes are written as UTF-16
-// with WriteConsoleW, so the PC glyphs show whatever the console's code page is (the code page
-// is never changed). A console that refuses the mode (older than Windows 10 1607) makes
-// take_over() fail with nothing changed. When keys are read (standard input is the console),
-// its input mode loses processed input, line input, echo, mouse input and virtual-terminal
-// input and gains window input: Ctrl-C and Ctrl-S arrive as keys, and a change of the
-// window's size as an event. The size is the visible window (not the scroll-back buffer),
-// asked before every present; a smaller window shows the part of the screen the renderer's
-// view rules choose. A control handler takes Ctrl-Break (the keystroke 0000h while keys are
-// read); every other control event (Ctrl-C or Ctrl-Break from another program while keys are
-// not read, the window closed, log-off, shut-down) gives the console back and ends the process
-// with STATUS_CONTROL_C_EXIT, as the console's own handling ends a program.
+// take_over() sets the console up. The screen is drawn by the terminal renderer (its frames
+// are diffs, its view rules those of a small terminal), whose bytes the console sink carries
+// out with the console's own calls (see detail::ConsoleSink), so the PC glyphs show as UTF-16
+// whatever the console's code page is (the code page is never changed), on every console
+// (conhost, Windows Terminal, Wine's). The output mode loses wrapping at the end of a line, so
+// writing the last column never scrolls. When keys are read (standard input is the console),
+// the input mode loses processed input, line input, echo, mouse input and virtual-terminal
+// input and gains window input: Ctrl-C and Ctrl-S arrive as keys, and a change of the window's
+// size as an event. The size is the visible window (not the scroll-back buffer), asked before
+// every present; a smaller window shows the part of the screen the renderer's view rules
+// choose. A control handler takes Ctrl-Break (the keystroke 0000h while keys are read); every
+// other control event (Ctrl-C or Ctrl-Break while keys are not read, the window closed,
+// log-off, shut-down) gives the console back and ends the process with STATUS_CONTROL_C_EXIT,
+// as the console's own handling ends a program. A fault, an abort and exit() give it back too.
 //
-// restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the cursor at
-// column 1 below the last screen's text (as TerminalRenderer::end_place places it), the
-// console's default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h); then the input
-// and output modes, the cursor's size and visibility and the text attribute as found. It is
-// idempotent and may be called from the control handler's thread; the destructor calls it too.
-// One ConsoleScreen may be taken over at a time in a process.
+// restore() gives everything back: the cursor at column 1 below the last screen's text (as
+// TerminalRenderer::end_place places it, with a line feed where that is past the last row),
+// then the input and output modes, the cursor's size, shape and visibility and the text
+// attribute as found. It is idempotent and may be called from the control handler's thread;
+// the destructor calls it too. One ConsoleScreen may be taken over at a time in a process.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,16 +41,39 @@
 namespace host::windows {
 
 namespace detail {
-// Writes the renderer's bytes (UTF-8 and ASCII escape sequences) to a console buffer as
-// UTF-16, under the lock that keeps a frame and the restore apart.
+// Carries out the renderer's bytes (UTF-8 and the sequences terminal_renderer.h lists) with
+// the console's own calls, under the lock that keeps a frame and the restore apart: text as
+// UTF-16 through WriteConsoleW at the cursor, absolute and forward moves inside the visible
+// window through SetConsoleCursorPosition, the colours of SGR as the text attribute (ANSI's
+// colour order turned into the PC's, which the console's attribute is; 0 the attribute found;
+// bold as intensity; blink it cannot show), the clear as blanks over the window, the cursor's
+// visibility and shape through its cursor information (the insert shape a block, the normal
+// shape the size found). A console that hands the sequences on to a terminal of its own, as
+// Wine's does, would count their characters as columns; these calls it draws right.
 class ConsoleSink final : public ByteSink {
  public:
   explicit ConsoleSink(void* output) : output_(output) {}
   void write(const char* bytes, std::size_t count) override;
+  // The console's attribute now (at the take-over: the one found).
+  void set_attribute(std::uint16_t attribute) { attribute_ = attribute; }
 
  private:
+  // Writes the text gathered and empties it.
+  void send();
+  void move_cursor();
+  void set_cursor(bool visible, unsigned long size);
+  void clear_window();
+
   void* output_;
-  std::wstring wide_;  // the frame as UTF-16, kept for the next frame
+  std::uint16_t attribute_ = 0x07;
+  int top_ = 0;  // the visible window in the buffer, inclusive
+  int left_ = 0;
+  int bottom_ = 24;
+  int right_ = 79;
+  int row_ = 0;  // the cursor, 0-based in the window
+  int column_ = 0;
+  std::string text_;   // text for the console at the cursor, UTF-8
+  std::wstring wide_;  // the same as UTF-16
 };
 }  // namespace detail
 
@@ -68,8 +92,8 @@ class ConsoleScreen final : public Presenter, public ConsoleEvents {
   void* key_input() const { return key_input_; }
 
   // The console's modes and the control handler. Does nothing without a screen, or when done
-  // before. False when it cannot be done (virtual-terminal processing refused, a mode that
-  // cannot be read): then nothing is changed.
+  // before. False when it cannot be done (a mode or the cursor that cannot be read or set, keys
+  // to read with no screen buffer to show them): then nothing is changed.
   bool take_over();
   // Everything back as found; idempotent.
   void restore();
