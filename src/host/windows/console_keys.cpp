@@ -44,7 +44,7 @@ bool ConsoleKeys::wait(int timeout_ms) {
       block = static_cast<DWORD>(timeout_ms - passed);
     }
     events_.before_block();
-    HANDLE objects[2] = {input_, events_.break_event()};
+    HANDLE objects[2] = {input_, events_.key_event()};
     const DWORD count = objects[1] != nullptr ? 2 : 1;
     // Whatever ends the wait (an event, a break, the time, a failure), the loop looks again;
     // the deadline is measured from the start.
@@ -62,7 +62,10 @@ void ConsoleKeys::discard() {
 }
 
 void ConsoleKeys::pump() {
-  for (int breaks = events_.take_breaks(); breaks > 0; --breaks) push(0x0000);
+  std::array<std::uint16_t, 16> control_keys;
+  const std::size_t taken = events_.take_control_keys(
+      control_keys.data(), std::min(control_keys.size(), queue_size - count_));
+  for (std::size_t i = 0; i < taken; ++i) push(control_keys[i]);
   std::array<INPUT_RECORD, records_per_read> records;
   while (queue_size - count_ >= records.size()) {
     DWORD waiting = 0;

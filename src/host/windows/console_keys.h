@@ -5,10 +5,10 @@
 // events, mouse, focus and menu events give nothing; a change of the window's size is told to
 // the console's events, which repaint at the next chance. A character made of two UTF-16 units
 // (two key events) is joined before it is looked up. Ctrl-Break, which the console hands to the
-// process's control handler rather than to its input, comes from the events (take_breaks) as
-// the keystroke 0000h.
+// process's control handler rather than to its input, comes from the events
+// (take_control_keys) as the keystroke 0000h.
 //
-// Waiting blocks in WaitForMultipleObjects on the console's input and the events' break event,
+// Waiting blocks in WaitForMultipleObjects on the console's input and the events' key event,
 // never spinning. Before every wait that may block, ConsoleEvents::before_block is called (it
 // writes out redirected output and presents the screen); while keys are already waiting
 // nothing blocks and it is not called, so pasted text runs at full speed.
@@ -29,10 +29,11 @@ class ConsoleEvents {
   virtual ~ConsoleEvents() = default;
   // Before every blocking wait: writes out redirected output and presents the screen.
   virtual void before_block() = 0;
-  // An event object signalled when a Ctrl-Break has come (null: none).
-  virtual void* break_event() const = 0;
-  // How many Ctrl-Breaks have come since the last call; the event is reset.
-  virtual int take_breaks() = 0;
+  // An event object signalled while the control handler holds keys (null: none).
+  virtual void* key_event() const = 0;
+  // Copies up to room of the keys the control handler took (Ctrl-Break), in order, and hands
+  // them out once; 0: none.
+  virtual std::size_t take_control_keys(std::uint16_t* words, std::size_t room) = 0;
   // The console window's size may have changed: the next present repaints everything.
   virtual void window_changed() = 0;
 };

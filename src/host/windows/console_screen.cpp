@@ -25,8 +25,10 @@ struct ConsoleState {
   WORD found_attributes = 0;
   int end_row = -1;  // where the cursor goes at the end (0-based row of the window); -1: stays
   bool end_line_feed = false;  // and a line feed there
-  HANDLE break_event = nullptr;
-  std::atomic<int> breaks{0};
+  HANDLE key_event = nullptr;  // signalled when the control handler has queued a key
+  SRWLOCK keys_lock = SRWLOCK_INIT;
+  std::array<std::uint16_t, 16> control_keys{};  // the control handler's keys, in order
+  std::size_t control_key_count = 0;
   bool hooks = false;  // the fault and exit hooks are installed
 };
 
@@ -72,10 +74,15 @@ void give_back(bool wait = true) {
   if (locked) ReleaseSRWLockExclusive(&state.lock);
 }
 
+// Ctrl-Break, and Ctrl-C where the console signals it although processed input is off (Wine's
+// console on a terminal does), are keys while keys are read: the keystrokes 0000h and 2E03h.
 BOOL WINAPI on_control(DWORD event) {
-  if (event == CTRL_BREAK_EVENT && state.input != nullptr) {
-    ++state.breaks;
-    SetEvent(state.break_event);
+  if (state.input != nullptr && (event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT)) {
+    AcquireSRWLockExclusive(&state.keys_lock);
+    if (state.control_key_count < state.control_keys.size())
+      state.control_keys[state.control_key_count++] = event == CTRL_BREAK_EVENT ? 0x0000 : 0x2E03;
+    ReleaseSRWLockExclusive(&state.keys_lock);
+    SetEvent(state.key_event);
     return TRUE;
   }
   give_back();
@@ -300,12 +307,12 @@ bool ConsoleScreen::take_over() {
   RenderOptions options = render_options_from_environment();
   options.utf8 = true;  // the glyphs go out as UTF-16, whatever the code page
   renderer_.emplace(sink_, options, window_size(screen_));
-  HANDLE break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (break_event == nullptr) return false;
+  HANDLE key_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (key_event == nullptr) return false;
   const DWORD run_mode =
       (output_mode | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT);
   if (!SetConsoleMode(screen_, run_mode)) {
-    CloseHandle(break_event);
+    CloseHandle(key_event);
     renderer_.reset();
     return false;
   }
@@ -317,8 +324,8 @@ bool ConsoleScreen::take_over() {
     state.found_input_mode = input_mode;
     state.found_cursor = cursor;
     state.found_attributes = info.wAttributes;
-    state.break_event = break_event;
-    state.breaks = 0;
+    state.key_event = key_event;
+    state.control_key_count = 0;
     state.taken = true;
   }
   sink_.set_attribute(info.wAttributes);
@@ -341,8 +348,8 @@ void ConsoleScreen::restore() {
   SetConsoleCtrlHandler(on_control, FALSE);
   {
     Locked locked;
-    CloseHandle(state.break_event);
-    state.break_event = nullptr;
+    CloseHandle(state.key_event);
+    state.key_event = nullptr;
     state.screen = nullptr;
     state.input = nullptr;
   }
@@ -375,12 +382,21 @@ void ConsoleScreen::before_block() {
   if (video_ != nullptr) present(*video_);
 }
 
-void* ConsoleScreen::break_event() const { return taken_over_ ? state.break_event : nullptr; }
+void* ConsoleScreen::key_event() const { return taken_over_ ? state.key_event : nullptr; }
 
-int ConsoleScreen::take_breaks() {
-  if (!taken_over_ || state.breaks == 0) return 0;
-  ResetEvent(state.break_event);
-  return state.breaks.exchange(0);
+std::size_t ConsoleScreen::take_control_keys(std::uint16_t* words, std::size_t room) {
+  if (!taken_over_) return 0;
+  AcquireSRWLockExclusive(&state.keys_lock);
+  ResetEvent(state.key_event);
+  const std::size_t count = std::min(room, state.control_key_count);
+  std::copy_n(state.control_keys.begin(), count, words);
+  std::copy(state.control_keys.begin() + static_cast<std::ptrdiff_t>(count),
+            state.control_keys.begin() + static_cast<std::ptrdiff_t>(state.control_key_count),
+            state.control_keys.begin());
+  state.control_key_count -= count;
+  if (state.control_key_count > 0) SetEvent(state.key_event);
+  ReleaseSRWLockExclusive(&state.keys_lock);
+  return count;
 }
 
 void ConsoleScreen::window_changed() { window_changed_ = true; }

@@ -16,7 +16,8 @@
 // input and gains window input: Ctrl-C and Ctrl-S arrive as keys, and a change of the window's
 // size as an event. The size is the visible window (not the scroll-back buffer), asked before
 // every present; a smaller window shows the part of the screen the renderer's view rules
-// choose. A control handler takes Ctrl-Break (the keystroke 0000h while keys are read); every
+// choose. A control handler takes Ctrl-Break while keys are read, as the keystroke 0000h, and
+// Ctrl-C as 2E03h where the console signals it (Wine's does, processed input or not); every
 // other control event (Ctrl-C or Ctrl-Break while keys are not read, the window closed,
 // log-off, shut-down) gives the console back and ends the process with STATUS_CONTROL_C_EXIT,
 // as the console's own handling ends a program. A fault, an abort and exit() give it back too.
@@ -108,8 +109,8 @@ class ConsoleScreen final : public Presenter, public ConsoleEvents {
 
   // ConsoleEvents.
   void before_block() override;
-  void* break_event() const override;
-  int take_breaks() override;
+  void* key_event() const override;
+  std::size_t take_control_keys(std::uint16_t* words, std::size_t room) override;
   void window_changed() override;
 
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }

@@ -54,10 +54,12 @@ StandardHandles::~StandardHandles() {
 }
 
 bool StandardHandles::read_would_block() const {
-  if (input_type_ != HandleType::pipe) return false;
+  if (input_type_ == HandleType::file) return false;
+  // Anything but a disk file may keep the reader waiting unless it shows bytes to read (a pipe
+  // that cannot be looked into, its writer gone or not a pipe of Windows' own, is read as
+  // one that may).
   DWORD available = 0;
-  // A pipe that cannot be looked into (its writer gone) has its end to read at once.
-  return PeekNamedPipe(input_handle_, nullptr, 0, nullptr, &available, nullptr) && available == 0;
+  return !PeekNamedPipe(input_handle_, nullptr, 0, nullptr, &available, nullptr) || available == 0;
 }
 
 int StandardHandles::read_block() {

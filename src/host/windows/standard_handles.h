@@ -15,8 +15,9 @@
 // Standard input is read with ReadFile in blocks of up to buffer_size bytes; read_byte hands
 // out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also when a
 // pipe delivers it in pieces. A pipe whose writer has closed it is the end of the input. When
-// a pipe has nothing to read (PeekNamedPipe), the console's events get before_block first, so
-// the screen shows while the program waits. At the end, input read ahead but not used is given
+// standard input is not a disk file and shows nothing to read (PeekNamedPipe), the gathered
+// output is written out and the console's events get before_block first, so the screen shows
+// while the program waits. At the end, input read ahead but not used is given
 // back where the handle is a disk file, so whatever reads the file next starts where the
 // program stopped.
 #pragma once
@@ -79,7 +80,8 @@ class StandardHandles final : public Handles {
   bool output_failed_ = false;  // standard output failed: the bytes go to standard error
 
   int read_block();
-  // Whether a read of standard input would block now: a pipe with nothing in it.
+  // Whether a read of standard input may block now: anything but a disk file, unless it has
+  // bytes waiting.
   bool read_would_block() const;
   std::size_t output_size() const {
     return static_cast<std::size_t>(output_window_next() - output_.get());
