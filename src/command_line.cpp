@@ -1,24 +1,26 @@
 #include "command_line.h"
 
-#include <cstdio>
-#include <cstring>
+namespace command_line {
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: mtxsolve [--help | --version]\n"
+constexpr std::string_view synopsis = "mtxsolve [--help | --version] [FILE]";
+
+constexpr std::string_view usage =
+    "Usage: mtxsolve [--help | --version] [FILE]\n"
     "\n"
-    "Solves N linear equations in N unknowns by Gauss-Jordan elimination, in the blue\n"
-    "80x25 text screen of a classic PC program.\n"
+    "Solves N linear equations in N unknowns by Gauss-Jordan elimination, in the\n"
+    "blue 80x25 text screen of a classic PC program.\n"
     "\n"
     "Interactively, on a terminal: type N (0 to 89), then every coefficient of the\n"
-    "augmented matrix, row by row with the right-hand side last, each ended by Enter;\n"
-    "read off X1 ... XN and press any key.\n"
+    "augmented matrix, row by row with the right-hand side last, each ended by\n"
+    "Enter; read off X1 ... XN and press any key.\n"
     "\n"
-    "As a filter:  mtxsolve < system.txt > result.txt\n"
-    "The input holds one value per line: N, then the N rows of N + 1 values (line ends\n"
-    "LF, CR or CR LF; the last line needs its line end too). The output is the dialogue\n"
-    "as text with CR LF line ends.\n"
+    "As a filter:  mtxsolve < system.txt > result.txt   (or: mtxsolve system.txt)\n"
+    "The input holds one value per line: N, then the N rows of N + 1 values (line\n"
+    "ends LF, CR or CR LF; the last line needs its line end too). The output is the\n"
+    "dialogue as text with CR LF line ends. FILE is read as standard input would\n"
+    "be; - is standard input itself, and -- ends the options.\n"
     "\n"
     "Environment: NO87 set selects the software floating point (same results); its\n"
     "value, if not blank, is printed first. NO_COLOR set draws without colours;\n"
@@ -29,18 +31,59 @@ constexpr const char* usage_text =
     "\n"
     "More in the manual page: man mtxsolve (mtxsolve.1 in the sources).\n";
 
+constexpr std::string_view version = "mtxsolve " MTXSOLVE_VERSION "\n";
+
+Request usage_error(std::string_view what, std::string_view argument) {
+  Request request;
+  request.action = Request::Action::usage_error;
+  request.error_line = "mtxsolve: ";
+  request.error_line += what;
+  request.error_line += " '";
+  request.error_line += argument;
+  request.error_line += "' (usage: ";
+  request.error_line += synopsis;
+  request.error_line += ")\n";
+  return request;
+}
+
 }  // namespace
 
-bool answered_argument(int argc, char** argv) {
+Request parse(int argc, const char* const* argv) {
+  Request request;
+  bool options_ended = false;
+  bool have_operand = false;
+  std::string_view extra_operand;
+  std::string_view unknown_option;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      return true;
+    const std::string_view argument = argv[i];
+    if (!options_ended && argument.size() > 1 && argument.front() == '-') {
+      if (argument == "--") {
+        options_ended = true;
+      } else if (argument == "--help" || argument == "-h") {
+        request.action = Request::Action::help;
+        return request;
+      } else if (argument == "--version") {
+        request.action = Request::Action::version;
+        return request;
+      } else if (unknown_option.empty()) {
+        unknown_option = argument;
+      }
+      continue;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::fputs("mtxsolve " MTXSOLVE_VERSION "\n", stdout);
-      return true;
+    if (!have_operand) {
+      have_operand = true;
+      if (argument != "-") request.input_path = argv[i];
+    } else if (extra_operand.empty()) {
+      extra_operand = argument;
     }
   }
-  return false;
+  // --help and --version answer even beside a mistake; otherwise the first mistake is told.
+  if (!unknown_option.empty()) return usage_error("unknown option", unknown_option);
+  if (!extra_operand.empty()) return usage_error("one FILE at most, not also", extra_operand);
+  return request;
 }
+
+std::string_view usage_text() { return usage; }
+std::string_view version_text() { return version; }
+
+}  // namespace command_line

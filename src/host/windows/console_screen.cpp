@@ -356,11 +356,6 @@ void ConsoleScreen::restore() {
   taken_over_ = false;
 }
 
-void ConsoleScreen::attach(const Video& video, StandardHandles* handles) {
-  video_ = &video;
-  handles_ = handles;
-}
-
 void ConsoleScreen::present(const Video& video) {
   if (!taken_over_) return;
   const TerminalSize size = window_size(screen_);
@@ -375,11 +370,6 @@ void ConsoleScreen::present(const Video& video) {
 
 void ConsoleScreen::bell() {
   if (taken_over_) renderer_->bell();
-}
-
-void ConsoleScreen::before_block() {
-  if (handles_ != nullptr) handles_->flush();
-  if (video_ != nullptr) present(*video_);
 }
 
 void* ConsoleScreen::key_event() const { return taken_over_ ? state.key_event : nullptr; }

@@ -36,8 +36,6 @@
 
 #include "host/terminal_renderer.h"
 #include "host/video.h"
-#include "host/windows/console_keys.h"
-#include "host/windows/standard_handles.h"
 
 namespace host::windows {
 
@@ -78,7 +76,7 @@ class ConsoleSink final : public ByteSink {
 };
 }  // namespace detail
 
-class ConsoleScreen final : public Presenter, public ConsoleEvents {
+class ConsoleScreen final : public Presenter {
  public:
   // input, output: the standard handles; input_console, output_console: whether each one
   // is the console.
@@ -99,19 +97,15 @@ class ConsoleScreen final : public Presenter, public ConsoleEvents {
   // Everything back as found; idempotent.
   void restore();
 
-  // The video memory that before_block presents, and the redirected output it writes out
-  // before a block (may be null).
-  void attach(const Video& video, StandardHandles* handles = nullptr);
-
   // Presenter: repaints everything after a change of the window's size.
   void present(const Video& video) override;
   void bell() override;
 
-  // ConsoleEvents.
-  void before_block() override;
-  void* key_event() const override;
-  std::size_t take_control_keys(std::uint16_t* words, std::size_t room) override;
-  void window_changed() override;
+  // For the key waits (see ConsoleEvents): the event signalled while the control handler holds
+  // keys, those keys, and the window's size having changed (the next present repaints).
+  void* key_event() const;
+  std::size_t take_control_keys(std::uint16_t* words, std::size_t room);
+  void window_changed();
 
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }
 
@@ -123,8 +117,6 @@ class ConsoleScreen final : public Presenter, public ConsoleEvents {
   void* opened_ = nullptr;     // CONOUT$ opened for the screen; null: none
   detail::ConsoleSink sink_;
   std::optional<TerminalRenderer> renderer_;
-  const Video* video_ = nullptr;
-  StandardHandles* handles_ = nullptr;
   bool taken_over_ = false;
   bool window_changed_ = false;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace host::windows {
@@ -19,20 +18,19 @@ std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
   return i;
 }
 
-// The error number of a failed write, as the run-time's reports know them.
-int write_error(DWORD error) {
+}  // namespace
+
+OutputFailure output_failure(unsigned long error) {
   switch (error) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return OutputFailure::disk_full;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_NO_DATA: return OutputFailure::reader_gone;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return EACCES;
-    default: return EIO;
+    case ERROR_WRITE_PROTECT: return OutputFailure::permission_denied;
+    default: return OutputFailure::device_error;
   }
 }
-
-}  // namespace
 
 StandardHandles::StandardHandles(Video& video, void* input, void* output, HandleType input_type,
                                  HandleType output_type)
@@ -118,32 +116,32 @@ void StandardHandles::set_output_size(std::size_t size) {
 }
 
 void StandardHandles::flush() {
-  const int error = write_out();
-  if (error == 0 || output_failed_) return;
+  const std::optional<OutputFailure> failure = write_out();
+  if (!failure || output_failed_) return;
   output_failed_ = true;
   output_handle_ = GetStdHandle(STD_ERROR_HANDLE);
-  throw OutputError{error};
+  throw OutputError{*failure};
 }
 
-int StandardHandles::write_out() {
+std::optional<OutputFailure> StandardHandles::write_out() {
   std::size_t done = 0;
-  int error = 0;
+  std::optional<OutputFailure> failure;
   const std::size_t size = output_size();
   while (done < size) {
     DWORD n = 0;
     if (!WriteFile(output_handle_, output_.get() + done, static_cast<DWORD>(size - done), &n,
                    nullptr)) {
-      error = write_error(GetLastError());
+      failure = output_failure(GetLastError());
       break;
     }
     if (n == 0) {
-      error = ENOSPC;  // nothing written: the device is full
+      failure = OutputFailure::disk_full;  // nothing written: the device is full
       break;
     }
     done += n;
   }
   set_output_size(0);
-  return error;
+  return failure;
 }
 
 }  // namespace host::windows

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/handles.h"
 #include "host/video.h"
@@ -32,6 +33,10 @@
 #include "host/windows/handle_type.h"
 
 namespace host::windows {
+
+// The failure of a write, from the system's error code (GetLastError): a full disk, a pipe
+// whose reader is gone, a handle that may not be written, or any other.
+OutputFailure output_failure(unsigned long error);
 
 class StandardHandles final : public Handles {
  public:
@@ -44,8 +49,6 @@ class StandardHandles final : public Handles {
 
   bool input_is_console() const override { return input_type_ == HandleType::console; }
   bool output_is_console() const override { return output_type_ == HandleType::console; }
-  // Nothing here raises a signal: a closed pipe is a failed write.
-  bool sigpipe_possible() const override { return false; }
   static constexpr std::size_t buffer_size = 131072;
 
   // One byte: 0..255; end_of_input at the end of the file or of a closed pipe; read_error when
@@ -63,7 +66,7 @@ class StandardHandles final : public Handles {
   // The console told before a read of standard input blocks (null: none, the default).
   void set_events(ConsoleEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
-  void flush();
+  void flush() override;
 
  private:
   Video& video_;
@@ -87,9 +90,8 @@ class StandardHandles final : public Handles {
     return static_cast<std::size_t>(output_window_next() - output_.get());
   }
   void set_output_size(std::size_t size);
-  // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
-  // when everything was written.
-  int write_out();
+  // Writes the gathered bytes out and empties the buffer; the failure, if any.
+  std::optional<OutputFailure> write_out();
 };
 
 }  // namespace host::windows
