@@ -21,6 +21,7 @@ std::bitset<65536> producible_words() {
   }
   for (const std::uint8_t scan : host::alt_letter_scan) words.set(scan << 8u);
   for (const host::AltKeyRow& row : host::alt_other_keys) words.set(row.word);
+  for (const host::KeypadRow& row : host::keypad_keys) words.set(row.word);
   words.set(host::esc_word);
   for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     std::uint8_t code = 0;

@@ -26,6 +26,14 @@ static_assert(rows_in_key_order(), "named_keys is indexed by NamedKey");
 
 const NamedKeyRow& named_key(NamedKey key) { return named_keys[static_cast<std::size_t>(key)]; }
 
+// The keypad key of an application-mode SS3 final; 0 when it is none.
+std::uint16_t keypad_word(std::uint8_t final_byte) {
+  for (const KeypadRow& row : keypad_keys) {
+    if (row.final_byte == static_cast<char>(final_byte)) return row.word;
+  }
+  return 0;
+}
+
 // What the final byte of a ~ family sequence says about the modifiers (rxvt).
 struct TildeFinal {
   char final_byte;
@@ -232,6 +240,12 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte, KeyWords& out) {
       }
     }
     row = find_sequence(intro_, static_cast<char>(final_byte), 0);
+    if (!row && intro_ == Introducer::ss3) {
+      // A keypad key in application mode; with a modifier or an Alt prefix it names none.
+      const std::uint16_t keypad = keypad_word(final_byte);
+      if (keypad != 0 && modifier == 1 && !alt_prefix) out.push(keypad);
+      return;
+    }
   }
   if (!row || modifier < 1 || modifier > 16) return;
 

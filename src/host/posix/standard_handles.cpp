@@ -79,7 +79,7 @@ int StandardHandles::read_block() {
     // Until the input has started, the bytes read so far stay at the front of the buffer:
     // they may be the first part of a byte-order mark that a pipe delivers in pieces.
     const std::size_t held = input_started_ ? 0 : input_end_;
-    const ssize_t n = read(input_fd_, input_.get() + held, buffer_size - held);
+    const ssize_t n = read(input_fd_, input_.get() + held, input_buffer_size - held);
     if (n > 0 || (n == 0 && held > 0)) {
       input_next_ = 0;
       input_end_ = held + static_cast<std::size_t>(n);
@@ -116,9 +116,9 @@ void StandardHandles::write_through(const std::uint8_t* bytes, std::size_t count
     return;
   }
   while (count > 0) {
-    if (output_size() == buffer_size) flush();
+    if (output_size() == output_buffer_size) flush();
     const std::size_t size = output_size();
-    const std::size_t n = std::min(count, buffer_size - size);
+    const std::size_t n = std::min(count, output_buffer_size - size);
     std::memcpy(output_.get() + size, bytes, n);
     set_output_size(size + n);
     bytes += n;
@@ -133,7 +133,7 @@ void StandardHandles::write_as_lines() {
 
 void StandardHandles::set_output_size(std::size_t size) {
   std::uint8_t* const next = output_.get() + size;
-  set_output_window(next, output_console_ ? next : output_.get() + buffer_size);
+  set_output_window(next, output_console_ ? next : output_.get() + output_buffer_size);
 }
 
 void StandardHandles::flush() {

@@ -407,8 +407,8 @@ TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
   std::minstd_rand draw(9);
   std::vector<std::string> runs;
   std::size_t total = 0;
-  while (total < 3 * host::StandardHandles::buffer_size) {
-    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 20;
+  while (total < 3 * host::StandardHandles::output_buffer_size) {
+    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 40;
     std::string run(length, ' ');
     for (char& c : run) c = static_cast<char>(draw());
     total += length;
