@@ -46,7 +46,7 @@ void tell(std::string_view first, std::string_view second = {}) {
   std::string line = "mtxsolve: ";
   line += first;
   line += second;
-  line += "\r\n";
+  line += '\n';
   write_error_text(line);
 }
 

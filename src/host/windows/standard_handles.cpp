@@ -25,7 +25,8 @@ OutputFailure output_failure(unsigned long error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return OutputFailure::disk_full;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return OutputFailure::reader_gone;
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return OutputFailure::reader_gone;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: return OutputFailure::permission_denied;
     default: return OutputFailure::device_error;

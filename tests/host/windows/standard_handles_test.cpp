@@ -108,6 +108,7 @@ TEST(OutputFailureTest, SystemErrorsSortIntoTheRunsFailures) {
       {ERROR_HANDLE_DISK_FULL, host::OutputFailure::disk_full},
       {ERROR_BROKEN_PIPE, host::OutputFailure::reader_gone},
       {ERROR_NO_DATA, host::OutputFailure::reader_gone},
+      {ERROR_PIPE_NOT_CONNECTED, host::OutputFailure::reader_gone},  // as Wine says it
       {ERROR_ACCESS_DENIED, host::OutputFailure::permission_denied},
       {ERROR_WRITE_PROTECT, host::OutputFailure::permission_denied},
       {ERROR_INVALID_HANDLE, host::OutputFailure::device_error},
