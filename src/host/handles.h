@@ -71,6 +71,13 @@ class Handles {
   // Writes out what redirected output has gathered and not yet written; throws OutputError
   // when that fails. Handles that gather nothing have nothing to do.
   virtual void flush() {}
+  // The end of the run's output: flush(), and whatever the output then needs so that what
+  // follows it (the shell) begins a line of its own. May throw OutputError.
+  virtual void finish() { flush(); }
+  // The column a terminal written as lines stands at after the output written out so far,
+  // counted from the start of its line (not reduced by the terminal's width); 0 for any
+  // other output.
+  virtual int line_column() const { return 0; }
 
  protected:
   // The output window: the free part of a buffer in which output is gathered, from next to

@@ -29,6 +29,7 @@
 #include <memory>
 #include <span>
 
+#include "host/charset.h"
 #include "host/handles.h"
 #include "host/posix/handle_kind.h"
 #include "host/terminal_events.h"
@@ -86,9 +87,15 @@ class StandardHandles final : public Handles {
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush() override;
+  // The end of the run's output: flush(), and on a terminal written as lines whose last line
+  // is not ended, a line end (CR LF), so that the shell goes on at the start of a line.
+  void finish() override;
   // Standard output is written as a file is, also when it is a terminal (one that cannot
-  // show the screen).
-  void write_as_lines();
+  // show the screen). On a terminal each byte goes out as the glyph of its code in the
+  // terminal's character set, as the screen would show it; only CR, LF, BS and BEL go out as
+  // themselves, so no written text (a typed value, NO87's text) can send a control sequence.
+  void write_as_lines(const Charset& charset);
+  int line_column() const override { return line_column_; }
 
  private:
   Video& video_;
@@ -100,6 +107,8 @@ class StandardHandles final : public Handles {
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
   bool sigpipe_possible_;
   TerminalEvents* events_ = nullptr;
+  const Charset* line_charset_ = nullptr;  // a terminal written as lines: its glyphs
+  int line_column_ = 0;
   // The buffers are taken from the heap once, at construction: the handles stay small where
   // they are made (on the stack of the program's start), and a start-up short of memory says
   // "Out of memory" through the new handler instead of failing to grow the stack.
@@ -121,9 +130,17 @@ class StandardHandles final : public Handles {
     return static_cast<std::size_t>(output_window_next() - output_.get());
   }
   void set_output_size(std::size_t size);
-  // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
-  // when everything was written.
+  // Writes the gathered bytes out (as glyphs on a terminal written as lines) and empties the
+  // buffer; the error number of a failure, 0 when everything was written.
   int write_out();
+  // A write's error number: 0, or the failure (see flush), thrown as OutputError.
+  void check_written(int error);
+  // Writes count bytes to standard output; the error number of a failure, else 0.
+  int write_bytes(const void* bytes, std::size_t count);
+  // Turns the gathered bytes from the index next on into glyphs in out (room for
+  // line_chunk of them); moves next past them and gives the number of bytes made.
+  std::size_t make_glyphs(std::size_t& next, std::size_t size, char* out);
+  static constexpr std::size_t line_chunk = 1024;
 };
 
 }  // namespace host

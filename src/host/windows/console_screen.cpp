@@ -305,7 +305,9 @@ bool ConsoleScreen::take_over() {
 
   // The renderer first: when memory is short that fails before anything is changed.
   RenderOptions options = render_options_from_environment();
-  options.utf8 = true;  // the glyphs go out as UTF-16, whatever the code page
+  // The glyphs go out as UTF-8 and on as UTF-16, whatever the code page; the colours as the
+  // console's attribute, which holds the 16 PC colours (never 24-bit ones).
+  options.truecolor = false;
   renderer_.emplace(sink_, options, window_size(screen_));
   HANDLE key_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (key_event == nullptr) return false;
