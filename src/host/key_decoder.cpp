@@ -34,18 +34,6 @@ std::uint16_t keypad_word(std::uint8_t final_byte) {
   return 0;
 }
 
-// Alt with the byte after an Esc prefix; 0 when that key has no Alt keystroke.
-std::uint16_t alt_word(std::uint8_t byte) {
-  const auto lower = static_cast<std::uint8_t>(byte | 0x20);  // Alt-Shift-A is Alt-A
-  if (lower >= 'a' && lower <= 'z') {
-    return static_cast<std::uint16_t>(alt_letter_scan[lower - 'a'] << 8);
-  }
-  for (const AltKeyRow& row : alt_other_keys) {
-    if (row.byte == byte) return row.word;
-  }
-  return 0;
-}
-
 // What the final byte of a ~ family sequence says about the modifiers (rxvt).
 struct TildeFinal {
   char final_byte;
@@ -62,6 +50,17 @@ const TildeFinal* find_tilde_final(std::uint8_t final_byte) {
 }
 
 }  // namespace
+
+std::uint16_t alt_keystroke(std::uint8_t byte) {
+  const auto lower = static_cast<std::uint8_t>(byte | 0x20);  // Alt-Shift-A is Alt-A
+  if (lower >= 'a' && lower <= 'z') {
+    return static_cast<std::uint16_t>(alt_letter_scan[lower - 'a'] << 8);
+  }
+  for (const AltKeyRow& row : alt_other_keys) {
+    if (row.byte == byte) return row.word;
+  }
+  return 0;
+}
 
 KeyWords KeyDecoder::feed(std::uint8_t byte) {
   KeyWords out;
@@ -84,7 +83,7 @@ KeyWords KeyDecoder::timeout() {
     // Esc O alone is Alt-O; Esc [ alone is an Esc and a [ (Alt-[ has no keystroke here).
     if (held_esc_) out.push(esc_word);
     if (intro_ == Introducer::ss3) {
-      out.push(alt_word('O'));
+      out.push(alt_keystroke('O'));
     } else {
       out.push(esc_word);
       out.push(ascii_keys['[']);
@@ -194,7 +193,7 @@ void KeyDecoder::escape_byte(std::uint8_t byte, KeyWords& out) {
     return;
   }
   if (held_esc_) out.push(esc_word);
-  if (const std::uint16_t alt = alt_word(byte)) {
+  if (const std::uint16_t alt = alt_keystroke(byte)) {
     out.push(alt);
     held_esc_ = false;
     state_ = State::ground;

@@ -231,6 +231,11 @@ inline constexpr std::array<AltKeyRow, 14> alt_other_keys{{
 
 inline constexpr std::uint16_t esc_word = 0x011B;
 
+// The keystroke of Alt with the key that types byte (a letter of either case, a digit, -, =,
+// Backspace as 08h or 7Fh), from alt_letter_scan and alt_other_keys; 0 for a key without one.
+// Example: alt_keystroke('a') == 0x1E00.
+std::uint16_t alt_keystroke(std::uint8_t byte);
+
 class KeyDecoder {
  public:
   // charset: how bytes above 7Fh are read; null for UTF-8.
