@@ -4,28 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string_view>
 
+#include "host/byte_order_mark.h"
 #include "host/posix/input_wait.h"
 
 namespace host {
-
-namespace {
-
-constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
-
-// How many of the first count bytes match the start of the UTF-8 byte-order mark.
-std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t i = 0;
-  while (i < count && i < byte_order_mark.size() && bytes[i] == byte_order_mark[i]) ++i;
-  return i;
-}
-
-}  // namespace
 
 OutputFailure output_failure(int error) {
   switch (error) {
