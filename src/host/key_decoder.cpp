@@ -15,6 +15,7 @@ namespace host {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint16_t esc_word = ascii_keys[esc];
 constexpr std::uint16_t parameter_limit = 9999;  // larger numbers name no key
 
 const SequenceRow* find_sequence(Introducer intro, char final_byte, std::uint16_t number) {
@@ -24,26 +25,16 @@ const SequenceRow* find_sequence(Introducer intro, char final_byte, std::uint16_
   return nullptr;
 }
 
-constexpr bool rows_in_key_order() {
-  for (std::size_t i = 0; i < named_keys.size(); ++i) {
-    if (static_cast<std::size_t>(named_keys[i].key) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_key_order(), "named_keys is indexed by NamedKey");
-
-const NamedKeyRow& named_key(NamedKey key) { return named_keys[static_cast<std::size_t>(key)]; }
-
-// Alt with the byte after an Esc prefix; 0 when that key has no Alt keystroke.
+// Alt with the byte after an Esc prefix, by the scan code of the byte's key: a letter (either
+// case: Alt-Shift-A is Alt-A), a digit, minus, equals, Backspace (7Fh or 08h). 0 for the
+// other bytes, whose keys the prefix does not carry.
 std::uint16_t alt_word(std::uint8_t byte) {
-  const auto lower = static_cast<std::uint8_t>(byte | 0x20);  // Alt-Shift-A is Alt-A
-  if (lower >= 'a' && lower <= 'z') {
-    return static_cast<std::uint16_t>(alt_letter_scan[lower - 'a'] << 8);
-  }
-  for (const AltKeyRow& row : alt_other_keys) {
-    if (row.byte == byte) return row.word;
-  }
-  return 0;
+  const auto lower = static_cast<std::uint8_t>(byte | 0x20);
+  const bool letter = lower >= 'a' && lower <= 'z';
+  const bool digit_row = (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
+  const bool backspace = byte == 0x7F || byte == 0x08;
+  if (!letter && !digit_row && !backspace) return 0;
+  return alt_keystroke(scan_code(ascii_keys[byte]));
 }
 
 // What the final byte of a ~ family sequence says about the modifiers (rxvt).

@@ -5,11 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/key_source.h"
+#include "host/keystrokes.h"
 #include "host/video.h"
 
 namespace host {
+
+// The PC key of a key the page names: its KeyboardEvent key name ("ArrowUp", "F5", "Tab"),
+// or "NumpadEnter" for the keypad's Enter, whose key name is the other Enter's. False for
+// every other name.
+bool page_named_key(std::string_view name, NamedKey& key);
 
 class WebKeys final : public KeySource {
  public:

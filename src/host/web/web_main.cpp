@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "host/cp437.h"
-#include "host/key_decoder.h"
+#include "host/keystrokes.h"
 #include "host/standard_handles.h"
 #include "host/video.h"
 #include "host/web/web_keys.h"
@@ -75,6 +75,21 @@ EMSCRIPTEN_KEEPALIVE int mtx_cp437_from_unicode(int code_point) {
 // composition, paste).
 EMSCRIPTEN_KEEPALIVE int mtx_ascii_keystroke(int character) {
   return host::ascii_keys[static_cast<std::uint8_t>(character) & 0x7F];
+}
+
+// The keystroke word of a key the page names (host::page_named_key) alone (modifier 0), with
+// Shift (1), Ctrl (2) or Alt (3); -1 for a name of no such key.
+EMSCRIPTEN_KEEPALIVE int mtx_named_keystroke(const char* name, int modifier) {
+  host::NamedKey key{};
+  if (!host::page_named_key(name, key) || modifier < 0 || modifier > 3) return -1;
+  const host::NamedKeyRow& row = host::named_key(key);
+  const std::uint16_t columns[] = {row.plain, row.shift, row.ctrl, row.alt};
+  return columns[modifier];
+}
+
+// The keystroke word of the key of a scan code held down with Alt.
+EMSCRIPTEN_KEEPALIVE int mtx_alt_keystroke(int scan) {
+  return host::alt_keystroke(static_cast<std::uint8_t>(scan));
 }
 
 }  // extern "C"
