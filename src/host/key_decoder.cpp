@@ -80,8 +80,9 @@ bool read_as_utf8(const std::string& codeset) {
          folded == "USASCII";
 }
 
-// The table of a character set through iconv; null when iconv does not know it.
-const ByteCharset* build_charset(const std::string& codeset, ByteCharset& table) {
+}  // namespace
+
+const ByteCharset* byte_charset(const std::string& codeset, ByteCharset& table) {
   const iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
@@ -102,13 +103,11 @@ const ByteCharset* build_charset(const std::string& codeset, ByteCharset& table)
   return &table;
 }
 
-}  // namespace
-
 const ByteCharset* input_charset_from_environment() {
   static ByteCharset table;
   static const ByteCharset* const charset = [] {
     const std::string codeset = locale_codeset();
-    return read_as_utf8(codeset) ? nullptr : build_charset(codeset, table);
+    return read_as_utf8(codeset) ? nullptr : byte_charset(codeset, table);
   }();
   return charset;
 }

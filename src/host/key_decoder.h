@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "host/keystrokes.h"
 
@@ -140,6 +141,11 @@ struct ByteCharset {
 // the table of that character set, built once through iconv. A multi-byte character set
 // other than UTF-8 gives a table without characters.
 const ByteCharset* input_charset_from_environment();
+
+// The table of the character set codeset (as iconv names it, "ISO-8859-15"), built into table
+// through iconv; null when iconv does not know it. Example: for "ISO-8859-15" the byte A4h
+// is U+20AC (the euro sign).
+const ByteCharset* byte_charset(const std::string& codeset, ByteCharset& table);
 
 class KeyDecoder {
  public:

@@ -207,6 +207,22 @@ TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
   EXPECT_EQ(d.feed(0xE9).count, 1) << "the character set outlives a reset";
 }
 
+// The character set's table through iconv: each byte's code point, in the host's byte order
+// whatever it is. ISO 8859-1 is every byte's own code point (and built into the C library, so
+// static programs have it too); ISO 8859-15 moves the euro to A4h where the system has it.
+TEST(KeyDecoderTest, ByteCharsetHoldsEachBytesCodePoint) {
+  host::ByteCharset latin1;
+  ASSERT_NE(host::byte_charset("ISO-8859-1", latin1), nullptr);
+  for (unsigned b = 0x80; b <= 0xFF; ++b) EXPECT_EQ(latin1.code_points[b - 0x80], b) << b;
+  host::ByteCharset latin9;
+  if (host::byte_charset("ISO-8859-15", latin9) != nullptr) {
+    EXPECT_EQ(latin9.code_points[0xA4 - 0x80], 0x20ACu);
+    EXPECT_EQ(latin9.code_points[0xE9 - 0x80], 0xE9u);
+  }
+  host::ByteCharset none;
+  EXPECT_EQ(host::byte_charset("NO-SUCH-CHARACTER-SET", none), nullptr);
+}
+
 TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
   for (int b = 0; b < 128; ++b) {
     if (b == 0x1B) continue;

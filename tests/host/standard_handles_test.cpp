@@ -229,6 +229,16 @@ TEST_F(StandardHandlesTest, ByteOrderMarkInPiecesIsSkippedAndAPartOneIsInput) {
        "\xEF\xBB"
        "2\n"},
       {{"\xEF"}, "\xEF"},
+      // Only the one at the very start: a second one, at once or in the next read, is input.
+      {{"\xEF\xBB\xBF\xEF\xBB\xBF"
+        "2\n"},
+       "\xEF\xBB\xBF"
+       "2\n"},
+      {{"\xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "2\n"},
+       "\xEF\xBB\xBF"
+       "2\n"},
       {{"2\n\xEF\xBB\xBF"}, "2\n\xEF\xBB\xBF"},
   };
   for (const auto& c : cases) {
