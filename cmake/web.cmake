@@ -52,10 +52,9 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node
                       WORLD_READ WORLD_EXECUTE)
 
 enable_testing()
-add_test(NAME web.node_transcripts
-         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_transcripts.py
-                 ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
-set_tests_properties(web.node_transcripts PROPERTIES TIMEOUT 600)
+include(cmake/e2e_tests.cmake)
+mtx_e2e_tests(web.node_transcripts ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_transcripts.py
+              ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
 
 # The page: its files as they are, and the font made from Unifont through the program's own
 # glyph table (Debian's package unifont).

@@ -1,0 +1,17 @@
+# mtx_e2e_tests(PREFIX SCRIPT PROGRAM): a test PREFIX.NAME for each scenario that the
+# end-to-end script names (SCRIPT --list), running SCRIPT PROGRAM NAME. The scenarios of one
+# script share a lock, so that they run one after another as in one run of the script.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(mtx_e2e_tests prefix script program)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list OUTPUT_VARIABLE listed
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${script} --list failed")
+  endif()
+  string(REPLACE "\n" ";" names "${listed}")
+  foreach(name ${names})
+    add_test(NAME ${prefix}.${name} COMMAND ${Python3_EXECUTABLE} ${script} ${program} ${name})
+    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${prefix})
+  endforeach()
+endfunction()
