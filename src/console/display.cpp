@@ -87,8 +87,9 @@ void send_cursor_shape(Console& con, host::CursorShape shape) {
   con.display.cursor_shape = shape;
 }
 
-// Settles what the adoption left owed; from the first display operation on, never again.
-void settle(Console& con) {
+// Settles what the adoption left owed (the mode set, the scroll, the palette, the hidden
+// cursor) at the first display operation; from then on, never again.
+void settle_adoption(Console& con) {
   DisplayState& d = con.display;
   if (d.screen_used) return;
   d.screen_used = true;
@@ -266,7 +267,7 @@ void set_width(Console& con, int columns, std::optional<int> rows) {
   if (!columns_ok || !rows_ok) illegal_function_call();
   if (columns == s.width && new_rows == s.rows) return;
 
-  settle(con);
+  settle_adoption(con);
   const ModeRecord record = mode_record(variant_for(d, columns), d.mode.colour, new_rows);
   con.video.set_mode(record.bios_mode);
   ModeRecord adopted = record;
@@ -280,7 +281,7 @@ void set_width(Console& con, int columns, std::optional<int> rows) {
 
 void write_cell_run(Console& con, int row, int column, const std::uint8_t* codes, int count,
                     std::uint8_t attribute) {
-  settle(con);
+  settle_adoption(con);
   con.video.write_cells(con.display.working_page, row - 1, column - 1, codes, count, attribute);
   const int after = std::min(column - 1 + count, static_cast<int>(con.screen.width));
   con.video.set_cursor_position(con.display.working_page, {static_cast<std::uint8_t>(row - 1),
@@ -288,13 +289,13 @@ void write_cell_run(Console& con, int row, int column, const std::uint8_t* codes
 }
 
 void scroll_rectangle(Console& con, int top, int bottom, std::uint8_t attribute) {
-  settle(con);
+  settle_adoption(con);
   con.video.scroll_up(con.display.working_page, top - 1, bottom - 1, top == bottom ? 0 : 1,
                       attribute);
 }
 
 void blank_rectangle(Console& con, int top, int bottom, std::uint8_t attribute) {
-  settle(con);
+  settle_adoption(con);
   con.video.scroll_up(con.display.working_page, top - 1, bottom - 1, 0, attribute);
 }
 
@@ -304,31 +305,31 @@ void blank_row(Console& con, int row, std::uint8_t attribute) {
     b.fill(' ');
     return b;
   }();
-  settle(con);
+  settle_adoption(con);
   // The BIOS repeated-character write leaves the cursor where it was.
   con.video.write_cells(con.display.working_page, row - 1, 0, blanks.data(), con.screen.width,
                         attribute);
 }
 
 void set_border_colour(Console& con, std::uint8_t colour) {
-  settle(con);
+  settle_adoption(con);
   con.video.set_border(colour);
 }
 
 void sound_bell(Console& con) {
-  settle(con);
+  settle_adoption(con);
   con.video.bell();
 }
 
 void hide_cursor(Console& con) {
-  settle(con);
+  settle_adoption(con);
   if (con.display.cursor_shape == hidden_cursor_shape) return;
   send_cursor_shape(con, hidden_cursor_shape);
   con.video.set_cursor_position(con.display.working_page, print_cursor(con));
 }
 
 void show_cursor(Console& con, host::CursorShape shape) {
-  settle(con);
+  settle_adoption(con);
   con.video.set_cursor_position(con.display.working_page, print_cursor(con));
   send_cursor_shape(con, shape);
 }

@@ -510,9 +510,8 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
 // The line editor; with runs, the characters of redirected input while both handles are
 // redirected take next_redirected_command's short way into the pending group. With line_end,
 // the entry statement's line end follows the line at once: on redirected output it goes out
-// with the line. Measured gain of the short way: a redirected line 61 against 98 ns key by key
-// (bench/line_entry_bench.cpp); the line editor's part of a coefficient in a full N = 89 run
-// about 320 against 1,140 instructions (callgrind).
+// with the line. The short way takes a redirected line in about two thirds of the time key
+// by key (bench/NOTES.md).
 std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;

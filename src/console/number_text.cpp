@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assertion/assertion.h"
+#include "console/keep_caller_flags.h"
 #include "console/power_table.h"
 #include "fp/extended.h"
 #include "fp/quiet.h"
@@ -264,9 +265,8 @@ std::string_view whole_number_text(NumberTextArea& area, bool negative, std::uin
 }
 
 // The magnitude of a single that is a whole number from 1 to 9999999, or 0 for any other
-// single. Such a single (the row counter's) is written as an integer: with it the number
-// texts of a coefficient's prompt take about 87 against 580 instructions (callgrind, full
-// N = 89 run).
+// single. Such a single (the row counter's) is written as an integer, the short way for a
+// coefficient's prompt (bench/NOTES.md).
 std::uint32_t small_whole_single(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // 1 <= |v| < 2^24

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "console/keep_caller_flags.h"
 #include "console/power_table.h"
 #include "errors/run_error.h"
 #include "fp/extended.h"

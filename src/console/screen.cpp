@@ -181,9 +181,9 @@ void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
 }
 
 // Redirected output: the usual text, without the codes 9..13, by write_plain; any other text
-// by write_redirected's loop. Measured gain of the print path's short ways (this one, number
-// texts with their blank in place, the typed line without the search for codes): the output
-// of a coefficient in a full N = 89 run about 650 against 1,600 instructions (callgrind).
+// by write_redirected's loop. The print path's short ways (this one, number texts with their
+// blank in place, the typed line without the search for codes) take the output of a
+// coefficient in well under half the instructions (bench/NOTES.md).
 void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
   std::size_t plain = 0;
   while (plain < count && !moves_counted_column(codes[plain])) ++plain;

@@ -14,10 +14,8 @@
 // software operation itself, out of line (quiet.cpp). The inline steps round through the
 // software engine's one rounding step (round_bits, soft_steps.h).
 //
-// Measured gain of the inline steps against the software operations alone: a double's number
-// text 34 against 50 ns (bench/number_text_bench.cpp), a numeric entry 38 against 80 to 120
-// ns (bench/numeric_entry_bench.cpp), and a full N = 89 redirected run 42.9 against 49.4
-// million instructions (callgrind).
+// The inline steps take about a third off a double's number text and half off a numeric
+// entry (bench/NOTES.md).
 #pragma once
 
 #include <bit>

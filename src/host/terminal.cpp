@@ -543,7 +543,7 @@ std::size_t Terminal::take_stopped_keys(std::uint8_t* bytes, std::size_t room) {
   return n;
 }
 
-void Terminal::settle() {
+void Terminal::take_signal_events() {
   if (!taken_over_) return;
   char drain[64];
   while (read(state.wake_read, drain, sizeof drain) > 0) {
@@ -557,7 +557,7 @@ void Terminal::settle() {
 
 void Terminal::present(const Video& video) {
   if (!taken_over_) return;
-  settle();
+  take_signal_events();
   if (echo_) {
     echo_->present(video);
     return;
@@ -579,7 +579,7 @@ void Terminal::before_block() {
   if (video_ != nullptr) {
     present(*video_);
   } else {
-    settle();
+    take_signal_events();
   }
 }
 
