@@ -3,19 +3,18 @@
 #pragma once
 
 #include "fp/extended.h"
-#include "fp/quiet.h"
 
 namespace console {
 
 // Keeps the caller's view of the exception flags across a conversion. The conversions raise
-// only inexact and underflow, which are no faults. The conversion's quiet operations put
-// their flags into `raised`, and leave the sticky flags as the caller had them; as the guard
-// goes, `raised` is added to them when the caller had flags pending, and dropped otherwise.
-// A conversion that also runs operations of the engine, which raise into the sticky flags,
-// calls engine_operations() before the first: the flags then pending are taken as the
+// only inexact and underflow, which are no faults. The conversion's operations with flags kept
+// apart (flags_apart.h) put their flags into `raised`, and leave the sticky flags as the caller had
+// them; as the guard goes, `raised` is added to them when the caller had flags pending, and dropped
+// otherwise. A conversion that also runs operations of the engine, which raise into the sticky
+// flags, calls engine_operations() before the first: the flags then pending are taken as the
 // caller's, and what the operations raised is cleared again when the caller had none,
-// whichever way the conversion ends. A conversion of quiet operations alone so reads the
-// flags once at most and leaves them, and the coprocessor, untouched.
+// whichever way the conversion ends. A conversion of those operations alone so reads
+// the flags once at most and leaves them, and the coprocessor, untouched.
 class KeepCallerFlags {
  public:
   KeepCallerFlags() = default;

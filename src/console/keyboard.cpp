@@ -72,11 +72,10 @@ constexpr std::array<KeyRow, 13> editing_keys{{
 // PgDn, Ctrl-PrtSc, Alt-1 .. Alt-0, Alt-minus, Alt-equals, Ctrl-PgUp.
 constexpr std::uint8_t ctrl_print_screen_scan = 0x72;
 constexpr std::array<std::uint8_t, 18> scan_code_keys = [] {
-  std::array<std::uint8_t, 18> scans{scan_code(host::ascii_keys[0x00]),
-                                     scan_code(key(NamedKey::back_tab).plain),
-                                     scan_code(key(NamedKey::page_up).plain),
-                                     scan_code(key(NamedKey::page_down).plain),
-                                     ctrl_print_screen_scan};
+  std::array<std::uint8_t, 18> scans{
+      scan_code(host::ascii_keys[0x00]), scan_code(key(NamedKey::back_tab).plain),
+      scan_code(key(NamedKey::page_up).plain), scan_code(key(NamedKey::page_down).plain),
+      ctrl_print_screen_scan};
   std::size_t n = 5;
   for (const char c : {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '='}) {
     scans[n++] = scan_code(host::alt_keystroke(scan_code(host::ascii_keys[c])));

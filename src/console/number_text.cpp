@@ -10,7 +10,7 @@
 #include "console/keep_caller_flags.h"
 #include "console/power_table.h"
 #include "fp/extended.h"
-#include "fp/quiet.h"
+#include "fp/flags_apart.h"
 
 namespace console {
 
@@ -201,7 +201,7 @@ std::uint64_t widened_single(float value) {
 fp::Extended scaled_magnitude(double magnitude, int& point) {
   KeepCallerFlags keep_flags;
   fp::Flags& raised = keep_flags.raised;
-  const fp::Extended x = fp::from_double(magnitude, raised);
+  const fp::Extended x = fp::flags_apart::from_double(magnitude, raised);
   // First estimate of the point position: 1 + log10 |v| by a fixed-point log10(2) and a
   // straight line in the leading significand byte; never too high, at most one too low.
   const std::int64_t e = x.sign_exponent & 0x7FFF;
@@ -211,7 +211,7 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   const fp::Extended y = scale_by_power_of_ten(x, -point, raised);
   if (!not_below(y, scale_threshold)) return y;
   ++point;
-  return fp::multiply(y, one_tenth, raised);
+  return fp::flags_apart::multiply(y, one_tenth, raised);
 }
 
 // The decimal digits of a double into the work area (decimal_digits).

@@ -16,6 +16,8 @@ void clear_flags() {
   platform::clear_x87_flags();  // the coprocessor engine adds the unit's flags after each operation
 }
 
+void raise_flags(Flags raised) { sticky |= raised; }
+
 void detail::raise_flags(Flags raised) { sticky |= raised; }
 
 Flags detail::take_flags() {
