@@ -210,7 +210,7 @@ TEST_F(DisplayTest, CellRunMovesTheBiosCursorWordAfterTheRun) {
   console::put_chars(con(), reinterpret_cast<const std::uint8_t*>(full.data()), 75);
   EXPECT_EQ(video().cursor_position(0), (host::CursorPosition{0, 80}));  // past the edge
   console::new_line(con());
-  console::write_cell_run(con(), 3, 10, reinterpret_cast<const std::uint8_t*>("xyz"), 3, 0x2A);
+  console::write_cell_run(con(), {3, 10}, reinterpret_cast<const std::uint8_t*>("xyz"), 3, 0x2A);
   EXPECT_EQ(video().cursor_position(0), (host::CursorPosition{2, 12}));
   EXPECT_EQ(cell(3, 12), (host::Cell{'z', 0x2A}));
 }
