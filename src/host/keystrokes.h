@@ -85,7 +85,6 @@ inline constexpr std::array<std::uint16_t, 128> ascii_keys{
     0x2D78, 0x1579, 0x2C7A, 0x1A7B, 0x2B7C, 0x1B7D, 0x297E, 0x0E08,  // 78h
 };
 
-
 // The row of a named key.
 constexpr const NamedKeyRow& named_key(NamedKey key) {
   return named_keys[static_cast<std::size_t>(key)];

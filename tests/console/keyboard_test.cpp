@@ -56,13 +56,12 @@ std::vector<Row> table_keys() {
     NamedKey key;
     int modifier;
     std::uint8_t command;
-  } editing[] = {{NamedKey::left, 2, 0x02},  {NamedKey::end, 2, 0x05},
-                 {NamedKey::right, 2, 0x06}, {NamedKey::home, 0, 0x0B},
-                 {NamedKey::home, 2, 0x0C},  {NamedKey::end, 0, 0x0E},
-                 {NamedKey::ins, 0, 0x12},   {NamedKey::page_down, 2, 0x1A},
-                 {NamedKey::right, 0, 0x1C}, {NamedKey::left, 0, 0x1D},
-                 {NamedKey::up, 0, 0x1E},    {NamedKey::down, 0, 0x1F},
-                 {NamedKey::del, 0, 0x7F}};
+  } editing[] = {
+      {NamedKey::left, 2, 0x02}, {NamedKey::end, 2, 0x05},       {NamedKey::right, 2, 0x06},
+      {NamedKey::home, 0, 0x0B}, {NamedKey::home, 2, 0x0C},      {NamedKey::end, 0, 0x0E},
+      {NamedKey::ins, 0, 0x12},  {NamedKey::page_down, 2, 0x1A}, {NamedKey::right, 0, 0x1C},
+      {NamedKey::left, 0, 0x1D}, {NamedKey::up, 0, 0x1E},        {NamedKey::down, 0, 0x1F},
+      {NamedKey::del, 0, 0x7F}};
   for (const auto& e : editing) rows.push_back({word_of(e.key, e.modifier), command(e.command)});
   for (int i = 0; i < 10; ++i) {
     for (int m = 1; m < 4; ++m) {
@@ -136,8 +135,8 @@ TEST_F(KeyboardTest, EveryHostWordIsItsTablesEventOrDiscarded) {
   for (const std::uint16_t word : host_words()) {
     KeyEvent event{};
     const bool delivered = console::translate_keystroke(word, true, event);
-    const auto row = std::find_if(table.begin(), table.end(),
-                                  [&](const Row& r) { return r.word == word; });
+    const auto row =
+        std::find_if(table.begin(), table.end(), [&](const Row& r) { return r.word == word; });
     if ((word & 0xFF) != 0 && (word & 0xFF) != 0xE0) {
       EXPECT_TRUE(delivered) << std::hex << word;
       EXPECT_EQ(event, character(word & 0xFF)) << std::hex << word;
