@@ -55,6 +55,8 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   host::LineEcho ascii(sink, false);
   ascii.present(video);
   EXPECT_EQ(sink.take(), "1o3\b\b");
+  ascii.bell();
+  EXPECT_EQ(sink.take(), "\a") << "the bell at once, the line left as it is";
 }
 
 }  // namespace

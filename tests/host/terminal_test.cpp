@@ -119,6 +119,23 @@ TEST_F(TerminalTest, SignalsOutsideTheFirstEightRestoreTooAndIgnoredOnesStayIgno
   EXPECT_TRUE(test::same_modes(pty.modes(), found));
 }
 
+// The bell goes out at once while the terminal is taken over, and not before or after.
+TEST_F(TerminalTest, BellRingsOnlyWhileTheTerminalIsTakenOver) {
+  host::Terminal terminal(pty.slave, pty.slave);
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "");
+  terminal.take_over();
+  host::Video video(terminal);
+  terminal.attach(video);
+  pty.drain();
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "\a");
+  terminal.restore();
+  pty.drain();
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "");
+}
+
 // The restore gives back every signal's disposition as it was found: a handler of the
 // program's own, the default, or ignored. Run in a child, so the handlers set here stay there.
 TEST_F(TerminalTest, RestoreGivesBackEverySignalsDisposition) {
