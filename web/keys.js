@@ -32,13 +32,23 @@ const ctrlCharacters = {
 // The program's keyboard tables, from its module: the keystroke words of the keys it names
 // (the cursor and editing keys, F1..F12, Tab, Enter, Esc, Backspace, by modifier), of Alt
 // with a key, of the ASCII characters, and the code page.
+// The key names are read once, as character codes.
 export function programTables(program) {
+  const namedKeys = new Map();
+  for (let key = 0; key < program._mtx_named_key_count(); ++key) {
+    let name = '';
+    for (let at = 0, c; (c = program._mtx_named_key_name_char(key, at)) !== 0; ++at) {
+      name += String.fromCharCode(c);
+    }
+    namedKeys.set(name, key);
+  }
   return {
     fromUnicode: program._mtx_cp437_from_unicode,
     asciiKeystroke: program._mtx_ascii_keystroke,
     altKeystroke: program._mtx_alt_keystroke,
+    // -1 for a name the program does not know.
     namedKeystroke: (name, modifier) =>
-      program.ccall('mtx_named_keystroke', 'number', ['string', 'number'], [name, modifier]),
+      namedKeys.has(name) ? program._mtx_named_keystroke(namedKeys.get(name), modifier) : -1,
   };
 }
 

@@ -208,11 +208,14 @@ TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
 }
 
 // The character set's table through iconv: each byte's code point, in the host's byte order
-// whatever it is. ISO 8859-1 is every byte's own code point (and built into the C library, so
-// static programs have it too); ISO 8859-15 moves the euro to A4h where the system has it.
+// whatever it is. ISO 8859-1 is every byte's own code point; ISO 8859-15 moves the euro to
+// A4h. (A static program's iconv may know no character set at all: then there is nothing to
+// read.)
 TEST(KeyDecoderTest, ByteCharsetHoldsEachBytesCodePoint) {
   host::ByteCharset latin1;
-  ASSERT_NE(host::byte_charset("ISO-8859-1", latin1), nullptr);
+  if (host::byte_charset("ISO-8859-1", latin1) == nullptr) {
+    GTEST_SKIP() << "this C library's iconv knows no ISO-8859-1";
+  }
   for (unsigned b = 0x80; b <= 0xFF; ++b) EXPECT_EQ(latin1.code_points[b - 0x80], b) << b;
   host::ByteCharset latin9;
   if (host::byte_charset("ISO-8859-15", latin9) != nullptr) {
