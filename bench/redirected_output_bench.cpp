@@ -18,8 +18,8 @@
 #include "console/display.h"
 #include "console/print.h"
 #include "console/screen.h"
+#include "host/posix/standard_handles.h"
 #include "host/scripted_keys.h"
-#include "host/standard_handles.h"
 #include "host/video.h"
 
 namespace {

@@ -3,25 +3,27 @@
 # gives build-web/web/ (the page: index.html, its script and style, mtxsolve.js and
 # mtxsolve.wasm), servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
 #
-# The libraries are the native build's layers, compiled for WebAssembly with C++
-# exceptions on and std::bit_cast supplied where the toolchain's library lacks it; there is
-# no 80-bit long double there, so the software engine is the only one.
+# The libraries are the native build's layers and its POSIX host (for the descriptors of
+# standard input and output), compiled for WebAssembly with C++ exceptions on and
+# std::bit_cast supplied where the toolchain's library lacks it, and the web host
+# (src/host/web/); there is no 80-bit long double there, so the software engine is the only
+# one. The entry point is src/web_main.cpp.
 
 # What is sent to the browser carries no debug information.
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG")
 
 set(mtx_web_source ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
-foreach(library ${mtx_layers})
+mtx_library(host_web host/web host assertion)
+foreach(library ${mtx_layers} mtx_host_posix mtx_host_web)
   target_compile_options(${library} PRIVATE -fexceptions
                          "SHELL:-include ${mtx_web_source}/bit_cast.h")
 endforeach()
 
 set(mtx_web_dir ${CMAKE_CURRENT_BINARY_DIR}/web)
-file(GLOB mtx_web_host_sources CONFIGURE_DEPENDS ${mtx_web_source}/*.cpp)
-add_executable(mtxsolve_web ${mtx_web_host_sources})
+add_executable(mtxsolve_web src/web_main.cpp)
 target_compile_options(mtxsolve_web PRIVATE ${mtx_warnings} -fexceptions
                        "SHELL:-include ${mtx_web_source}/bit_cast.h")
-target_link_libraries(mtxsolve_web PRIVATE ${mtx_layers})
+target_link_libraries(mtxsolve_web PRIVATE ${mtx_layers} mtx_host_web mtx_host_posix)
 set_target_properties(mtxsolve_web PROPERTIES OUTPUT_NAME mtxsolve SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${mtx_web_dir})
 target_link_options(mtxsolve_web PRIVATE

@@ -1,71 +1,97 @@
-// The program's entry point: builds the host (the screen's terminal, the video memory it
-// shows, the standard handles, the keys), runs start-up and the run sequence, and ends the
-// process with the exit code (or the signal) of the ending that the exit sequence reached.
+// The program's entry point: reads the command line, builds the host (the screen's terminal,
+// the video memory it shows, the standard handles, the keys), runs start-up and the run
+// sequence, and ends the process with the exit code (or the signal) of the ending that the
+// exit sequence reached.
 //
 // --help (or -h) and --version print their text on standard output and end with 0 before
-// anything else happens, the terminal untouched; every other argument is ignored.
+// anything else happens, the terminal untouched; a FILE operand becomes standard input, as
+// `< FILE` would make it; a usage error ends with 2 (see command_line.h).
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "errors/run_error.h"
-#include "host/handle_kind.h"
-#include "host/heap.h"
-#include "host/no_keys.h"
-#include "host/standard_handles.h"
-#include "host/terminal.h"
-#include "host/terminal_keys.h"
+#include "host/posix/handle_kind.h"
+#include "host/posix/heap.h"
+#include "host/posix/no_keys.h"
+#include "host/posix/screen_refresh.h"
+#include "host/posix/standard_handles.h"
+#include "host/posix/terminal.h"
+#include "host/posix/terminal_keys.h"
 #include "host/video.h"
+#include "runtime/reports.h"
 #include "runtime/run.h"
 #include "runtime/startup.h"
 #include "solver/run_sequence.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: mtxsolve [--help | --version]\n"
-    "\n"
-    "Solves N linear equations in N unknowns by Gauss-Jordan elimination, in the blue\n"
-    "80x25 text screen of a classic PC program.\n"
-    "\n"
-    "Interactively, on a terminal: type N (0 to 89), then every coefficient of the\n"
-    "augmented matrix, row by row with the right-hand side last, each ended by Enter;\n"
-    "read off X1 ... XN and press any key.\n"
-    "\n"
-    "As a filter:  mtxsolve < system.txt > result.txt\n"
-    "The input holds one value per line: N, then the N rows of N + 1 values (line ends\n"
-    "LF, CR or CR LF; the last line needs its line end too). The output is the dialogue\n"
-    "as text with CR LF line ends.\n"
-    "\n"
-    "Environment: NO87 set selects the software floating point (same results); its\n"
-    "value, if not blank, is printed first. NO_COLOR set draws without colours;\n"
-    "TERM=dumb runs the dialogue as plain lines.\n"
-    "\n"
-    "  -h, --help   show this text and exit\n"
-    "  --version    show the name and version and exit\n"
-    "\n"
-    "More in the manual page: man mtxsolve (mtxsolve.1 in the sources).\n";
+// A line on standard error: "mtxsolve: ", the parts, a line end.
+void tell(std::string_view first, std::string_view second = {}) {
+  std::string line = "mtxsolve: ";
+  line += first;
+  line += second;
+  line += '\n';
+  [[maybe_unused]] const ssize_t n = write(2, line.data(), line.size());
+}
 
-// --help, -h or --version among the arguments: the text is printed and true returned.
-bool answered_argument(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::fputs("mtxsolve " MTXSOLVE_VERSION "\n", stdout);
-      return true;
+// --help or --version: the text on standard output. A write that fails says so on standard
+// error and ends with 1; a pipe whose reader is gone ends as SIGPIPE would.
+int answer(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return 0;
+  const int error = errno;
+  if (error == EPIPE) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  tell(errors::message_text(runtime::output_error_code(host::output_failure(error))));
+  return runtime::exit_failed;
+}
+
+// The message for a FILE operand that cannot be opened, in the system's own texts.
+std::uint16_t open_error_code(int error) {
+  switch (error) {
+    case ENOENT: return errors::code::file_not_found;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return errors::code::path_not_found;
+    case EACCES:
+    case EPERM: return errors::code::permission_denied;
+    case EMFILE:
+    case ENFILE: return errors::code::too_many_files;
+    default: return errors::code::device_io_error;
+  }
+}
+
+// The FILE operand opened as standard input, as the shell's `< FILE` does; false (and the
+// message told) when it cannot be opened.
+bool open_as_standard_input(const char* path) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) {
+    const int error = errno;
+    tell(path, std::string(": ").append(errors::message_text(open_error_code(error))));
+    return false;
+  }
+  if (fd != 0) {
+    const bool moved = dup2(fd, 0) == 0;
+    close(fd);
+    if (!moved) {
+      tell(path, std::string(": ").append(errors::message_text(errors::code::device_io_error)));
+      return false;
     }
   }
-  return false;
+  return true;
 }
 
 // The terminal could not be taken over (see host::Terminal::take_over).
@@ -89,34 +115,43 @@ int run() {
   // is asked once, for both.
   const host::HandleKind input_kind = host::handle_kind(0);
   const host::HandleKind output_kind = host::handle_kind(1);
+  // Each part is made after those it holds (see host/posix/screen_refresh.h): the terminal,
+  // the video memory it shows, the handles, whose waits on redirected input show the screen
+  // first, and the keys, whose waits write out redirected output and show the screen first.
   host::Terminal terminal(input_kind, output_kind);
   host::Video video(terminal);
+  host::ScreenRefresh input_wait_refresh(terminal, video);
   host::StandardHandles handles(video, 0, 1, input_kind, output_kind);
-  terminal.attach(video, &handles);
-  handles.set_events(&terminal);  // a wait on redirected input shows the screen first
+  handles.set_events(&input_wait_refresh);
+  if (terminal.lines_only()) handles.write_as_lines();
+  host::ScreenRefresh key_wait_refresh(terminal, video, &handles);
 
   // Keys come from the terminal only when standard input is the terminal; otherwise the
   // typed input is read from standard input and no key is ever pressed.
   host::NoKeys no_keys;
   std::optional<host::TerminalKeys> terminal_keys;
-  if (terminal.key_fd() >= 0) terminal_keys.emplace(terminal.key_fd(), terminal);
+  if (terminal.key_fd() >= 0) terminal_keys.emplace(terminal.key_fd(), key_wait_refresh);
   host::KeySource& keys = terminal_keys ? static_cast<host::KeySource&>(*terminal_keys) : no_keys;
 
   console::Console con(video, keys, handles);
   runtime::Run run(con);
   TerminalTakeover takeover(terminal);
+  // A write to a closed pipe must not end the process before the terminal is given back: it
+  // fails with EPIPE, and the run ends as runtime::output_failed says. Output to a file or a
+  // device with no terminal in the run has no use for it.
+  if (handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();
   terminal.restore();
   end = runtime::write_out_at_end(run, end, handles);
-  if (end.signal != 0) {
-    std::signal(end.signal, SIG_DFL);
+  if (end.output_closed) {
+    std::signal(SIGPIPE, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, end.signal);
+    sigaddset(&set, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(end.signal);
+    std::raise(SIGPIPE);
   }
   return end.exit_code;
 }
@@ -146,7 +181,19 @@ int startup_failure(std::uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answered_argument(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  const command_line::Request request = command_line::parse(argc, argv);
+  switch (request.action) {
+    case command_line::Request::Action::help: return answer(command_line::usage_text());
+    case command_line::Request::Action::version: return answer(command_line::version_text());
+    case command_line::Request::Action::usage_error: {
+      [[maybe_unused]] const ssize_t n =
+          write(2, request.error_line.data(), request.error_line.size());
+      return command_line::usage_status;
+    }
+    case command_line::Request::Action::run: break;
+  }
+  if (request.input_path != nullptr && !open_as_standard_input(request.input_path))
+    return runtime::exit_failed;
   std::set_new_handler(out_of_memory);
   try {
     return run();

@@ -341,4 +341,6 @@ void show_cursor(Console& con, host::CursorShape shape) {
   send_cursor_shape(con, shape);
 }
 
+void present_screen(Console& con) { con.video.present(); }
+
 }  // namespace console

@@ -129,4 +129,8 @@ void hide_cursor(Console& con);
 // Shows the hardware cursor at the print position in the shape (start, end scan line).
 void show_cursor(Console& con, host::CursorShape shape);
 
+// Shows the screen as the video memory holds it now (Video::present), for a pause in which
+// no key is awaited; a key wait shows it by itself. Settles nothing.
+void present_screen(Console& con);
+
 }  // namespace console

@@ -158,6 +158,10 @@ KeyEvent read_key(Console& con) {
   return take_held(con.keyboard);
 }
 
+void discard_typed_ahead(Console& con) { con.keys.discard(); }
+
+void await_keystroke(Console& con) { con.keys.read(); }
+
 KeyText key_poll(Console& con) {
   if (!con.keyboard.input_is_console) {
     const int byte = con.handles.read_byte();

@@ -43,6 +43,14 @@ bool key_waiting(Console& con);
 // blocks in the key source (KeySource::wait), so waiting never spins.
 KeyEvent read_key(Console& con);
 
+// Drops the keystrokes typed ahead and not yet taken from the key source; an event already in
+// the holding slot stays.
+void discard_typed_ahead(Console& con);
+
+// Waits for the next keystroke from the key source and takes it as it is, untranslated: any
+// key ends the wait, Ctrl-Break and the keystrokes the key tables discard among them.
+void await_keystroke(Console& con);
+
 struct KeyText {
   std::uint8_t length = 0;
   std::uint8_t bytes[2] = {0, 0};

@@ -16,10 +16,20 @@ namespace host {
 inline constexpr int end_of_input = -1;
 inline constexpr int read_error = -2;
 
-// A write to redirected standard output failed or was cut short: error is the system's error
-// number (ENOSPC for a write that wrote nothing). The bytes not written are dropped.
+// Why a write to redirected standard output failed, in the terms the run's ending tells apart.
+// Each host sorts its system's errors into these.
+enum class OutputFailure : std::uint8_t {
+  disk_full,          // no room on the device, a quota or the file-size limit reached, or a
+                      // write that wrote nothing
+  permission_denied,  // the output may not be written
+  reader_gone,        // a pipe or socket whose reader has closed it
+  device_error,       // any other failure
+};
+
+// A write to redirected standard output failed or was cut short. The bytes not written are
+// dropped.
 struct OutputError {
-  int error;
+  OutputFailure failure;
 };
 
 class Handles {
@@ -27,10 +37,6 @@ class Handles {
   virtual ~Handles() = default;
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
-  // Whether a SIGPIPE could cut the run short: a write of standard output may find its reader
-  // gone (a pipe or a socket), or a terminal is in the run, which must never be left taken
-  // over. Start-up then has SIGPIPE ignored.
-  virtual bool sigpipe_possible() const { return true; }
   // Reads one byte of standard input: 0..255, end_of_input, or read_error.
   virtual int read_byte() = 0;
   // The bytes of standard input already read ahead and not yet taken, for a reader that takes
@@ -60,6 +66,9 @@ class Handles {
   // window's buffer or sends it where the output goes, writes the buffer out when it is full,
   // and moves the window.
   virtual void write_through(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Writes out what redirected output has gathered and not yet written; throws OutputError
+  // when that fails. Handles that gather nothing have nothing to do.
+  virtual void flush() {}
 
  protected:
   // The output window: the free part of a buffer in which output is gathered, from next to

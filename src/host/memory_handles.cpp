@@ -23,4 +23,12 @@ void MemoryHandles::write_through(const std::uint8_t* bytes, std::size_t count) 
   output.append(reinterpret_cast<const char*>(bytes), count);
 }
 
+void MemoryHandles::flush() {
+  ++flushes;
+  if (!fail_flush) return;
+  const OutputFailure failure = *fail_flush;
+  fail_flush.reset();
+  throw OutputError{failure};
+}
+
 }  // namespace host

@@ -1,10 +1,9 @@
 #include "runtime/reports.h"
 
 #include <array>
-#include <cerrno>
-#include <csignal>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "runtime/console_device.h"
 #include "runtime/startup.h"
 
@@ -92,25 +91,27 @@ ProgramEnd report_error(Run& run, const RunError& error) {
   return report(run, error.code, exit_normal);
 }
 
-std::uint16_t output_error_code(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return code::disk_full;
-    case EACCES:
-    case EPERM:
-    case EROFS: return code::permission_denied;
-    default: return code::device_io_error;
+std::uint16_t output_error_code(host::OutputFailure failure) {
+  switch (failure) {
+    case host::OutputFailure::disk_full: return code::disk_full;
+    case host::OutputFailure::permission_denied: return code::permission_denied;
+    case host::OutputFailure::reader_gone:
+    case host::OutputFailure::device_error: break;
   }
+  return code::device_io_error;
 }
 
-ProgramEnd output_failed(Run& run, int error) {
-  if (error == EPIPE) return exit_sequence(run, exit_failed, SIGPIPE);
-  return report(run, output_error_code(error), exit_failed);
+ProgramEnd output_failed(Run& run, host::OutputFailure failure) {
+  if (failure == host::OutputFailure::reader_gone) {
+    ProgramEnd end = exit_sequence(run, exit_failed);
+    end.output_closed = true;
+    return end;
+  }
+  return report(run, output_error_code(failure), exit_failed);
 }
 
 ProgramEnd user_break(Run& run) {
-  run.con.keys.discard();
+  console::discard_typed_ahead(run.con);
   run.pending_error = code::user_break;
   write_device_lines(run.con, message_text(code::user_break));
   return exit_sequence(run, exit_normal);

@@ -16,6 +16,7 @@
 
 #include "errors/run_error.h"
 #include "fp/extended.h"
+#include "host/handles.h"
 #include "runtime/run.h"
 
 namespace runtime {
@@ -34,18 +35,17 @@ inline constexpr std::string_view module_name = "MTXSOLVE";
 // For instance "\r\nSubscript out of range in module MTXSOLVE at address 0F3A:0112\r\n".
 ProgramEnd report_error(Run& run, const errors::RunError& error);
 
-// A write to redirected standard output failed with the system's error number error (see
-// host::OutputError). A closed pipe (EPIPE) ends quietly: the exit sequence, then the process
-// ends as by SIGPIPE (ProgramEnd::signal). Any other failure is reported in the run-time form,
-// at the current call site, as the error that fits: "Disk full" (no space, quota, file-size
-// limit, or a write that wrote nothing), "Permission denied" (EACCES, EPERM, EROFS), else
-// "Device I/O error"; the report goes where the handles now write (standard error), and the
-// exit sequence ends with exit_failed.
-ProgramEnd output_failed(Run& run, int error);
+// A write to redirected standard output failed (see host::OutputError). A closed pipe
+// (reader_gone) ends quietly: the exit sequence, then the process ends as a program whose
+// output pipe closes does (ProgramEnd::output_closed). Any other failure is reported in the
+// run-time form, at the current call site, as the error that fits: "Disk full",
+// "Permission denied" or "Device I/O error"; the report goes where the handles now write
+// (standard error), and the exit sequence ends with exit_failed.
+ProgramEnd output_failed(Run& run, host::OutputFailure failure);
 
 // The message code for a failed write to redirected standard output, as output_failed
 // reports it.
-std::uint16_t output_error_code(int error);
+std::uint16_t output_error_code(host::OutputFailure failure);
 
 // Ctrl-C or Ctrl-Break during line entry (console::UserBreak): typed-ahead keys discarded,
 // pending code 800Dh, "*Break*" written at the current position (no line end), exit sequence

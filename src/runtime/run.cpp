@@ -3,7 +3,6 @@
 #include "console/line_entry.h"
 #include "errors/run_error.h"
 #include "host/handles.h"
-#include "host/standard_handles.h"
 #include "runtime/reports.h"
 #include "runtime/startup.h"
 
@@ -21,16 +20,16 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
     } catch (const console::UserBreak&) {
       return user_break(run);
     }
-  } catch (const host::OutputError& failure) {
-    return output_failed(run, failure.error);
+  } catch (const host::OutputError& error) {
+    return output_failed(run, error.failure);
   }
 }
 
-ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles) {
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles) {
   try {
     handles.flush();
-  } catch (const host::OutputError& failure) {
-    end = output_failed(run, failure.error);
+  } catch (const host::OutputError& error) {
+    end = output_failed(run, error.failure);
     handles.flush();  // the report, to standard error
   }
   return end;

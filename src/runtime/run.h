@@ -8,7 +8,7 @@ namespace console {
 struct Console;
 }
 namespace host {
-class StandardHandles;
+class Handles;
 }
 
 namespace runtime {
@@ -21,11 +21,12 @@ inline constexpr int exit_fatal = 255;
 inline constexpr int exit_failed = 1;
 
 // How the process is to end, as the exit sequence leaves it once everything taken over is
-// put back: with the exit code, or, when signal is not 0, with that signal (a closed pipe
-// ends as by SIGPIPE).
+// put back: with the exit code, or, when output_closed is set (the reader of standard output
+// went away), as a program whose output pipe closes ends on the host (by SIGPIPE on a POSIX
+// system).
 struct ProgramEnd {
   int exit_code;
-  int signal = 0;
+  bool output_closed = false;
 };
 
 // The run: the console it works on, the error or break pending for the exit sequence (0:
@@ -52,6 +53,6 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
 // What redirected output still holds goes out at the very end (on a terminal, after the host
 // has given it back, so that the text lands below it); a failure there ends as one during the
 // run does, its report then written to standard error. Gives back how the process is to end.
-ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::StandardHandles& handles);
+ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles);
 
 }  // namespace runtime

@@ -1,12 +1,13 @@
 #include "runtime/startup.h"
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "console/console.h"
+#include "console/display.h"
+#include "console/keyboard.h"
 #include "errors/run_error.h"
 #include "fp/extended.h"
 #include "runtime/console_device.h"
@@ -52,10 +53,6 @@ bool both_handles_are_console(const console::Console& con) {
 }  // namespace
 
 void start_up(console::Console& con, const char* const* environment, ScreenTakeover* takeover) {
-  // A write to a closed pipe must not end the process before the terminal is given back: it
-  // fails with EPIPE, and the run ends as output_failed says. Output to a file or a device
-  // with no terminal in the run has no use for it.
-  if (con.handles.sigpipe_possible()) std::signal(SIGPIPE, SIG_IGN);
   set_up_floating_point(con, environment);
   con.keyboard.extended_services = true;
   if (takeover != nullptr) takeover->take_over();
@@ -70,7 +67,7 @@ ProgramEnd end_program(Run& run) {
   return exit_sequence(run, exit_normal);
 }
 
-ProgramEnd exit_sequence(Run& run, int exit_code, int signal) {
+ProgramEnd exit_sequence(Run& run, int exit_code) {
   console::Console& con = run.con;
   const std::uint16_t pending = run.pending_error;
   if (errors::message_class(pending) != errors::startup_class) {
@@ -78,15 +75,15 @@ ProgramEnd exit_sequence(Run& run, int exit_code, int signal) {
         both_handles_are_console(con)) {
       write_device_line_end(con);
       write_device_lines(con, errors::message_text(errors::code::hit_any_key));
-      con.video.present();
+      console::present_screen(con);
       std::this_thread::sleep_for(key_wait_pause);
-      con.keys.discard();
-      con.keys.read();
+      console::discard_typed_ahead(con);
+      console::await_keystroke(con);
       write_device_line_end(con);
     }
     console::console_exit(con);
   }
-  return {exit_code, signal};
+  return {exit_code};
 }
 
 }  // namespace runtime

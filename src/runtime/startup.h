@@ -21,8 +21,6 @@ class ScreenTakeover {
 };
 
 // The start-up, in its order, up to the point where the run sequence begins:
-//   - SIGPIPE ignored where it could cut the run short (Handles::sigpipe_possible): a write
-//     to a closed pipe then fails with EPIPE, and the run ends as output_failed says;
 //   - floating point: an environment entry named exactly NO87 (case-sensitive, "=" included,
 //     at the start of the entry) selects the software engine, even with an empty value; the
 //     value with its leading spaces skipped, if anything is left, is written with CR LF to
@@ -44,7 +42,7 @@ ProgramEnd end_program(Run& run);
 // or break is pending (not a fatal error) and both standard handles are the console, CR LF,
 // "Hit any key to return to system", a short pause, typed-ahead keys discarded, one key
 // awaited without echo, CR LF; then the screen restored (console_exit). Gives back the exit
-// code and the signal to end with (0: none).
-ProgramEnd exit_sequence(Run& run, int exit_code, int signal = 0);
+// code.
+ProgramEnd exit_sequence(Run& run, int exit_code);
 
 }  // namespace runtime

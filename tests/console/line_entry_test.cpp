@@ -5,27 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "console/display.h"
+#include "console/noting_keys.h"
 #include "console/print.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
 #include "fp/random_draw.h"
-#include "runtime/reports.h"
-#include "runtime/run.h"
 #include "screen_fixture.h"
 
 namespace {
 
 using screen_test::ExpectedScreen;
 using screen_test::rows_at;
+using test::NotingHost;
 
 // Keystroke words (scan code high, character low).
 constexpr std::uint16_t enter = 0x1C0D, esc = 0x011B, backspace = 0x0E08, tab = 0x0F09;
-constexpr std::uint16_t ctrl_c = 0x2E03, ctrl_break = 0x0000, ctrl_t = 0x1414;
+constexpr std::uint16_t ctrl_t = 0x1414;
 constexpr std::uint16_t ctrl_g = 0x2207, ctrl_j = 0x240A, ctrl_backspace = 0x0E7F;
 constexpr std::uint16_t ctrl_b = 0x3002, ctrl_f = 0x2106, ctrl_k = 0x250B, ctrl_n = 0x310E;
 constexpr std::uint16_t ctrl_e = 0x1205, ctrl_u = 0x1615, ctrl_r = 0x1312, ctrl_h = 0x2308;
@@ -588,40 +587,7 @@ TEST_F(EntryStatementTest, BothRedirectedWritesOnlyTheTranscript) {
   EXPECT_EQ(console::print_position(con()).column, 5);
 }
 
-// --- The keyboard seen from the editor: cursor shapes and the user break -------------------
-
-// A key source that notes the cursor as each key is taken, and gives Enter once the script
-// is used up (so the break's "Hit any key" wait ends).
-class NotingKeys final : public host::KeySource {
- public:
-  explicit NotingKeys(host::Video& video) : video_(video) {}
-  void push(std::uint16_t word) { queue_.push_back(word); }
-  bool check() override { return true; }
-  std::uint16_t read() override {
-    shapes.push_back(video_.cursor_shape());
-    positions.push_back(video_.cursor_position(0));
-    if (queue_.empty()) return enter;
-    const std::uint16_t word = queue_.front();
-    queue_.pop_front();
-    return word;
-  }
-  bool wait(int) override { return true; }
-  void discard() override { queue_.clear(); }
-
-  std::vector<host::CursorShape> shapes;
-  std::vector<host::CursorPosition> positions;
-
- private:
-  host::Video& video_;
-  std::deque<std::uint16_t> queue_;
-};
-
-// The headless host with the noting keys, its console started.
-struct NotingHost : test::HeadlessHost<NotingKeys> {
-  explicit NotingHost(test::HostOptions options = {}) : HeadlessHost(options) {
-    console::console_start(con);
-  }
-};
+// --- The keyboard seen from the editor: cursor shapes ----------------------------------------
 
 // Overwrite mode shows the normal shape, insert mode the insert shape; the monochrome 25-row
 // mode has its own lines.
@@ -654,58 +620,6 @@ TEST(LineEditorCursorTest, CursorShowsAtColumn1AfterTheWrapFix) {
   console::edit_line(h.con, line);
   ASSERT_FALSE(h.keys.positions.empty());
   EXPECT_EQ(h.keys.positions[0], (host::CursorPosition{1, 0}));
-}
-
-// Ctrl-C or Ctrl-Break, with the cursor anywhere in the line: "*Break*" right after the
-// typed text (at column 1 of the next row when the text ends in column 80), and the program
-// ends through the exit sequence.
-TEST(LineEditorBreakTest, BreakWritesBreakRightAfterTheText) {
-  struct Case {
-    std::string typed;
-    std::uint16_t key;
-    std::vector<std::string> rows;
-  };
-  const std::string full_row(80, 'r');
-  const std::vector<Case> cases = {
-      {"12345", ctrl_c, {"12345*Break*", "Hit any key to return to system"}},
-      {"12345", ctrl_break, {"12345*Break*", "Hit any key to return to system"}},
-      {full_row, ctrl_c, {full_row, "*Break*", "Hit any key to return to system"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    NotingHost h;
-    for (const char ch : c.typed) h.keys.push(static_cast<std::uint8_t>(ch));
-    h.keys.push(home);
-    h.keys.push(right);
-    h.keys.push(c.key);
-    std::uint8_t line[console::line_limit + 1];
-    try {
-      console::edit_line(h.con, line);
-      ADD_FAILURE() << "the editor returned";
-    } catch (const console::UserBreak&) {
-      runtime::Run run(h.con);
-      EXPECT_EQ(runtime::user_break(run).exit_code, 0);
-    }
-    EXPECT_FALSE(h.con.screen.line_entry_in_progress);
-    EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = c.rows}));
-  }
-}
-
-// With standard output redirected the typing is echoed on the screen; at the break the
-// output's state is back, so "*Break*" goes to the output and no key is awaited.
-TEST(LineEditorBreakTest, BreakWithRedirectedOutputWritesBreakToTheOutput) {
-  NotingHost h({.output_console = false});
-  NotingKeys& keys = h.keys;
-  for (const char c : std::string("12")) keys.push(static_cast<std::uint8_t>(c));
-  keys.push(ctrl_c);
-  std::uint8_t line[console::line_limit + 1];
-  EXPECT_THROW(console::edit_line(h.con, line), console::UserBreak);
-  runtime::Run run(h.con);
-  runtime::user_break(run);
-  EXPECT_EQ(h.handles.output, "*Break*");
-  EXPECT_FALSE(h.con.screen.output_is_console);
-  EXPECT_EQ(keys.shapes.size(), 3u);  // no key awaited after the break
-  EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = {"12"}}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """mtxsolve on the terminals people have: 80x24 and smaller, where the shell goes on after
-each ending, --help and --version, NO_COLOR, TERM=dumb, a Latin-1 locale, and an input file
+each ending, --help on a terminal, NO_COLOR, TERM=dumb, a Latin-1 locale, and an input file
 that starts with a byte-order mark.
 
 Usage: test_terminal_habits.py PATH-OF-MTXSOLVE [SCENARIO], or --list for the scenarios' names
@@ -11,7 +11,6 @@ program sends to the pane can be recorded first with pipe-pane.
 """
 
 import os
-import re
 import subprocess
 import sys
 import time
@@ -155,36 +154,14 @@ def endings_leave_the_shell_below(term):
     term.check_cursor_after_end(s, (1, 22), "break")
 
 
-def help_and_version(term):
-    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt")) as f:
-        version = re.search(r"project\(mtxsolve VERSION ([0-9.]+)", f.read()).group(1)
-    for args, expected in (("--version", f"mtxsolve {version}\n"),):
-        out = subprocess.run([term.program, args], stdout=subprocess.PIPE, timeout=10)
-        if out.returncode != 0 or out.stdout.decode() != expected:
-            raise Failure(f"{args}: exit {out.returncode}, output {out.stdout!r}")
-    for args in ("--help", "-h", "--help extra", "ignored -h"):
-        out = subprocess.run([term.program, *args.split()], stdout=subprocess.PIPE,
-                             stdin=subprocess.DEVNULL, timeout=10)
-        text = out.stdout.decode()
-        for needed in ("Usage: mtxsolve", "mtxsolve < system.txt > result.txt", "NO87",
-                       "man mtxsolve"):
-            if needed not in text:
-                raise Failure(f"{args}: {needed!r} not in the usage text:\n{text}")
-        if out.returncode != 0:
-            raise Failure(f"{args}: exit {out.returncode}")
-    # On a terminal: the text, and nothing sent that draws or changes modes.
+def help_on_a_terminal(term):
+    """--help on a terminal: the text, and nothing sent that draws or changes modes (the
+    command line's other cases are in test_arguments.py)."""
     s = term.start(args="--help")
     term.go(s, record=True)
     term.check_ending(s, "--help on a terminal")
     if b"\x1b" in term.recorded(s) or not term.rows(s)[0].startswith("Usage: mtxsolve"):
         raise Failure(f"--help on a terminal: {term.recorded(s)[:200]!r}")
-    # Any other argument is ignored: the dialogue starts.
-    s = term.start(args="--frobnicate")
-    term.go(s)
-    term.wait_screen(s, title_screen(), cursor=(44, 20), what="an unknown argument ignored")
-    term.send(s, "C-c")
-    term.press_until_end(s, "Enter")
-    term.check_ending(s, "unknown argument")
 
 
 def no_color(term):
@@ -297,7 +274,7 @@ def byte_order_mark(term):
 
 
 SCENARIOS = [report_at_80x24, entry_row_at_60x20, resize_while_running,
-             endings_leave_the_shell_below, help_and_version, no_color, dumb_terminal,
+             endings_leave_the_shell_below, help_on_a_terminal, no_color, dumb_terminal,
              latin1_locale, byte_order_mark]
 
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "console/line_entry.h"
+#include "console/noting_keys.h"
 #include "console/screen.h"
+#include "console/screen_fixture.h"
 #include "runtime/runtime_host.h"
 
 namespace {
@@ -15,6 +18,7 @@ using errors::RunError;
 using runtime_test::exit_code_of;
 using runtime_test::raised_by;
 using runtime_test::RuntimeHost;
+using test::NotingHost;
 
 struct ReportCase {
   std::uint16_t raised;  // as given to raise_error
@@ -79,31 +83,27 @@ TEST(ReportTest, ReportOnTheScreenKeepsThePrintPositionBelowIt) {
 }
 
 // A failed write to redirected output: the report in the run-time form at the current call
-// site, written where the handles now write, and exit status 1; a closed pipe ends quietly
-// as by SIGPIPE.
+// site, written where the handles now write, and exit status 1; a closed pipe ends quietly,
+// as a program whose output pipe closes.
 TEST(OutputFailureTest, ReportsTheFittingErrorOrEndsQuietlyOnAClosedPipe) {
+  using host::OutputFailure;
   struct Case {
-    int error;
+    OutputFailure failure;
     const char* report;  // empty: nothing written
-    int signal;
+    bool output_closed;
   } cases[] = {
-      {ENOSPC, "Disk full", 0},
-      {EDQUOT, "Disk full", 0},
-      {EFBIG, "Disk full", 0},
-      {EACCES, "Permission denied", 0},
-      {EPERM, "Permission denied", 0},
-      {EROFS, "Permission denied", 0},
-      {EIO, "Device I/O error", 0},
-      {EBADF, "Device I/O error", 0},
-      {EPIPE, "", SIGPIPE},
+      {OutputFailure::disk_full, "Disk full", false},
+      {OutputFailure::permission_denied, "Permission denied", false},
+      {OutputFailure::device_error, "Device I/O error", false},
+      {OutputFailure::reader_gone, "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(static_cast<int>(c.failure));
     RuntimeHost host(false, false);
     host.run.call_site = 0x0142;
-    const runtime::ProgramEnd end = runtime::output_failed(host.run, c.error);
+    const runtime::ProgramEnd end = runtime::output_failed(host.run, c.failure);
     EXPECT_EQ(end.exit_code, runtime::exit_failed);
-    EXPECT_EQ(end.signal, c.signal);
+    EXPECT_EQ(end.output_closed, c.output_closed);
     const std::string expected =
         *c.report ? std::string("\r\n") + c.report + " in module MTXSOLVE at address 0F3A:0142\r\n"
                   : "";
@@ -119,6 +119,61 @@ TEST(UserBreakTest, DiscardsTypedAheadKeysAndWritesBreakWithoutLineEnds) {
   EXPECT_EQ(host.keys.discards, 1);
   EXPECT_EQ(host.keys.pending(), 0u);
   EXPECT_EQ(host.run.pending_error, 0x800D);
+}
+
+// The keys of a break in the line editor (scan code high, character low).
+constexpr std::uint16_t ctrl_c = 0x2E03, ctrl_break = 0x0000, home = 0x4700, right = 0x4D00;
+
+// Ctrl-C or Ctrl-Break, with the cursor anywhere in the line: "*Break*" right after the
+// typed text (at column 1 of the next row when the text ends in column 80), and the program
+// ends through the exit sequence.
+TEST(UserBreakTest, FromTheLineEditorWritesBreakRightAfterTheText) {
+  struct Case {
+    std::string typed;
+    std::uint16_t key;
+    std::vector<std::string> rows;
+  };
+  const std::string full_row(80, 'r');
+  const std::vector<Case> cases = {
+      {"12345", ctrl_c, {"12345*Break*", "Hit any key to return to system"}},
+      {"12345", ctrl_break, {"12345*Break*", "Hit any key to return to system"}},
+      {full_row, ctrl_c, {full_row, "*Break*", "Hit any key to return to system"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    NotingHost h;
+    for (const char ch : c.typed) h.keys.push(static_cast<std::uint8_t>(ch));
+    h.keys.push(home);
+    h.keys.push(right);
+    h.keys.push(c.key);
+    std::uint8_t line[console::line_limit + 1];
+    try {
+      console::edit_line(h.con, line);
+      ADD_FAILURE() << "the editor returned";
+    } catch (const console::UserBreak&) {
+      runtime::Run run(h.con);
+      EXPECT_EQ(runtime::user_break(run).exit_code, 0);
+    }
+    EXPECT_FALSE(h.con.screen.line_entry_in_progress);
+    EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = c.rows}));
+  }
+}
+
+// With standard output redirected the typing is echoed on the screen; at the break the
+// output's state is back, so "*Break*" goes to the output and no key is awaited.
+TEST(UserBreakTest, FromTheLineEditorWithRedirectedOutputWritesBreakToTheOutput) {
+  NotingHost h({.output_console = false});
+  test::NotingKeys& keys = h.keys;
+  for (const char c : std::string("12")) keys.push(static_cast<std::uint8_t>(c));
+  keys.push(ctrl_c);
+  std::uint8_t line[console::line_limit + 1];
+  EXPECT_THROW(console::edit_line(h.con, line), console::UserBreak);
+  runtime::Run run(h.con);
+  runtime::user_break(run);
+  EXPECT_EQ(h.handles.output, "*Break*");
+  EXPECT_FALSE(h.con.screen.output_is_console);
+  EXPECT_EQ(keys.shapes.size(), 3u);  // no key awaited after the break
+  EXPECT_TRUE(screen_test::screen_matches(h.video, {.rows = {"12"}}));
 }
 
 // The exception table: the first row that applies wins; masked exceptions never raise.

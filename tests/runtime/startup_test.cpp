@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <deque>
 #include <string>
 #include <vector>
@@ -86,20 +85,6 @@ TEST(StartUpTest, TakesTheTerminalOverAndReadsTheConsoleFlagsFromTheHandles) {
       EXPECT_TRUE(host.con.keyboard.extended_services);
     }
   }
-}
-
-// SIGPIPE is ignored where the handles say that one could cut the run short, and left as it
-// was found elsewhere.
-TEST(StartUpTest, IgnoresSigpipeOnlyWhereTheHandlesSayItIsPossible) {
-  const auto previous = std::signal(SIGPIPE, SIG_DFL);
-  for (const bool possible : {false, true}) {
-    RuntimeHost host(false, false);
-    host.handles.sigpipe = possible;
-    std::signal(SIGPIPE, SIG_DFL);
-    runtime::start_up(host.con, nullptr, nullptr);
-    EXPECT_EQ(std::signal(SIGPIPE, SIG_DFL), possible ? SIG_IGN : SIG_DFL) << possible;
-  }
-  std::signal(SIGPIPE, previous);
 }
 
 // A key source whose keys come in two lots: those typed before the "Hit any key" wait

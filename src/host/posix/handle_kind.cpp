@@ -1,4 +1,4 @@
-#include "host/handle_kind.h"
+#include "host/posix/handle_kind.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

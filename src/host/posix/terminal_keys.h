@@ -2,9 +2,10 @@
 // key decoder into a queue of keystroke words, which the key source hands out in order.
 //
 // Waiting blocks in poll() on the terminal and on the terminal's wake descriptor, with no
-// busy loop. Before every poll that may block, TerminalEvents::before_block() is called (it
-// presents the screen and repaints after a resize or a continue); while keys are already
-// waiting nothing blocks and it is not called, so type-ahead and pasted text run at full speed.
+// busy loop. Before every poll that may block, TerminalEvents::before_block() is called (the
+// key waits' ScreenRefresh: redirected output written out, the screen presented and repainted
+// after a resize or a continue); while keys are already waiting nothing blocks and it is not
+// called, so type-ahead and pasted text run at full speed.
 //
 // A lone Esc is decided when no further byte has come for escape_timeout_ms (a test may give
 // a longer time, so that a sequence sent in pieces is not taken apart on a slow machine).
@@ -26,6 +27,7 @@
 
 #include "host/key_decoder.h"
 #include "host/key_source.h"
+#include "host/posix/input_charset.h"
 #include "host/terminal_events.h"
 
 namespace host {

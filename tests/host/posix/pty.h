@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/pipe.h"
+#include "host/posix/pipe.h"
 
 namespace test {
 

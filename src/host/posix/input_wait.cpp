@@ -1,4 +1,4 @@
-#include "host/input_wait.h"
+#include "host/posix/input_wait.h"
 
 #include <poll.h>
 

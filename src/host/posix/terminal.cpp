@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -522,12 +522,6 @@ void Terminal::restore() {
   taken_over_ = false;
 }
 
-void Terminal::attach(const Video& video, StandardHandles* handles) {
-  video_ = &video;
-  handles_ = handles;
-  if (dumb_ && has_screen() && handles_ != nullptr) handles_->write_as_lines();
-}
-
 std::size_t Terminal::take_cooked_count() {
   return static_cast<std::size_t>(state.cooked.exchange(0));
 }
@@ -573,15 +567,6 @@ void Terminal::bell() {
 }
 
 int Terminal::wake_fd() const { return taken_over_ ? state.wake_read : -1; }
-
-void Terminal::before_block() {
-  if (handles_ != nullptr) handles_->flush();
-  if (video_ != nullptr) {
-    present(*video_);
-  } else {
-    take_signal_events();
-  }
-}
 
 void Terminal::after_block() {
   if (echo_) echo_->take_back();

@@ -1,4 +1,4 @@
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/input_wait.h"
+#include "host/posix/input_wait.h"
 
 namespace host {
 
@@ -25,6 +25,19 @@ std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
 }
 
 }  // namespace
+
+OutputFailure output_failure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return OutputFailure::disk_full;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OutputFailure::permission_denied;
+    case EPIPE: return OutputFailure::reader_gone;
+    default: return OutputFailure::device_error;
+  }
+}
 
 StandardHandles::StandardHandles(Video& video, int input_fd, int output_fd)
     : StandardHandles(video, input_fd, output_fd, handle_kind(input_fd), handle_kind(output_fd)) {}
@@ -129,7 +142,7 @@ void StandardHandles::flush() {
   output_failed_ = true;
   std::signal(SIGPIPE, SIG_IGN);
   output_fd_ = 2;
-  throw OutputError{error};
+  throw OutputError{output_failure(error)};
 }
 
 int StandardHandles::write_out() {

@@ -1,4 +1,4 @@
-#include "host/handle_kind.h"
+#include "host/posix/handle_kind.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "host/pty.h"
+#include "host/posix/pty.h"
 
 namespace {
 

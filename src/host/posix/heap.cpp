@@ -1,4 +1,4 @@
-#include "host/heap.h"
+#include "host/posix/heap.h"
 
 #include <cstdlib>  // the C library's own macros, __GLIBC__ among them
 

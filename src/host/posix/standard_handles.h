@@ -7,7 +7,7 @@
 // written to the descriptor when it fills, at flush(), and before a read of standard input
 // where someone may be waiting for them (see read_byte), so a transcript costs few system
 // calls and a program at the other end of a pipe sees each prompt before it is asked to
-// answer. A write that fails or is cut short throws OutputError (start-up has SIGPIPE ignored
+// answer. A write that fails or is cut short throws OutputError (the program has SIGPIPE ignored
 // where the output is a pipe or a socket, so a closed pipe is the error EPIPE); from then on
 // the bytes go to standard error instead, where the report of the failure belongs, and
 // failures there are not examined (SIGPIPE is ignored from then on, standard error being a
@@ -16,9 +16,10 @@
 // Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
 // hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
 // when a pipe delivers it in pieces. When the next read would block (a slow pipe, a producer still
-// computing), the terminal that shows the screen, if any, gets before_block first, so the
-// screen shows while the program waits, and its wake descriptor ends the block for a repaint
-// after a resize or a continue; while input is already there nothing is presented. At the
+// computing), the events (the input waits' ScreenRefresh, when a terminal shows the screen)
+// get before_block first, so the screen shows while the program waits, and their wake
+// descriptor ends the block for a repaint after a resize or a continue; while input is
+// already there nothing is presented. At the
 // end, input read ahead but not used is given back where the descriptor can seek (a file),
 // so whatever reads the file next starts where the program stopped.
 #pragma once
@@ -28,12 +29,17 @@
 #include <memory>
 #include <span>
 
-#include "host/handle_kind.h"
 #include "host/handles.h"
+#include "host/posix/handle_kind.h"
 #include "host/terminal_events.h"
 #include "host/video.h"
 
 namespace host {
+
+// The failure that the error number of a failed write of standard output stands for:
+// disk_full for ENOSPC, EDQUOT and EFBIG, permission_denied for EACCES, EPERM and EROFS,
+// reader_gone for EPIPE, device_error for any other.
+OutputFailure output_failure(int error);
 
 class StandardHandles final : public Handles {
  public:
@@ -48,8 +54,11 @@ class StandardHandles final : public Handles {
 
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return output_console_; }
-  // Standard output is a pipe or a socket, or either handle is a terminal.
-  bool sigpipe_possible() const override { return sigpipe_possible_; }
+  // Whether a SIGPIPE could cut the run short: standard output is a pipe or a socket (a write
+  // may find its reader gone), or either handle is a terminal (which must never be left taken
+  // over). The program then has SIGPIPE ignored before the run begins, so that a write to a
+  // closed pipe fails with EPIPE and the run ends as that failure says.
+  bool sigpipe_possible() const { return sigpipe_possible_; }
   // The size of each of the two buffers: the input of a full N = 89 system (about 75 KB) in
   // one read, its dialogue (about 330 KB) in four writes. Only the pages that a run fills
   // are taken up.
@@ -71,10 +80,11 @@ class StandardHandles final : public Handles {
   }
   void take_input(std::size_t count) override { input_next_ += count; }
   void write_through(const std::uint8_t* bytes, std::size_t count) override;
-  // The terminal told before a read of standard input blocks (null: none, the default).
+  // Told before a read of standard input blocks (null: none, the default): the input waits'
+  // ScreenRefresh, which holds no handles.
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
-  void flush();
+  void flush() override;
   // Standard output is written as a file is, also when it is a terminal (one that cannot
   // show the screen).
   void write_as_lines();

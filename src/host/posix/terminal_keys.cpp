@@ -1,4 +1,4 @@
-#include "host/terminal_keys.h"
+#include "host/posix/terminal_keys.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/input_wait.h"
+#include "host/posix/input_wait.h"
 
 namespace host {
 

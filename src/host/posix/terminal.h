@@ -37,19 +37,22 @@
 //
 // The screen is drawn by a TerminalRenderer (see there for the drawing sequences), made at
 // the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
-// place its cursor (TERM=dumb) a LineEcho shows only the typing, the attached standard output
-// is written as lines (as when redirected), and nothing is sent at the restore but the modes.
-// The descriptors the take-over opens are never the standard ones (a closed standard handle
-// stays closed). One Terminal may be taken over at a time in a process.
+// place its cursor (TERM=dumb) a LineEcho shows only the typing, standard output is to be
+// written as lines (as when redirected: see lines_only), and nothing is sent at the restore
+// but the modes. The descriptors the take-over opens are never the standard ones (a closed
+// standard handle stays closed). One Terminal may be taken over at a time in a process.
+//
+// The terminal is the video's presenter and knows nothing else of the run: it draws the video
+// memory that present() is given, and a ScreenRefresh brings it up to date before each wait
+// (see screen_refresh.h for the whole flow).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
-#include "host/handle_kind.h"
-#include "host/key_source.h"
 #include "host/line_echo.h"
-#include "host/standard_handles.h"
-#include "host/terminal_events.h"
+#include "host/posix/handle_kind.h"
 #include "host/terminal_renderer.h"
 #include "host/video.h"
 
@@ -69,7 +72,7 @@ class TerminalSink final : public ByteSink {
 };
 }  // namespace detail
 
-class Terminal final : public Presenter, public TerminalEvents {
+class Terminal final : public Presenter {
  public:
   // Chooses the screen's terminal from the kinds of standard input and output (handle_kind),
   // and from TERM whether it can be drawn on; without them, asks the kinds itself.
@@ -88,6 +91,9 @@ class Terminal final : public Presenter, public TerminalEvents {
   // The descriptor the terminal's keys are read from: standard input when it is a terminal
   // (whichever handle is the screen); -1 when standard input is redirected.
   int key_fd() const { return key_fd_; }
+  // The screen's terminal cannot place its cursor: standard output, when it is this
+  // terminal, is to be written as lines (StandardHandles::write_as_lines).
+  bool lines_only() const { return dumb_ && has_screen(); }
 
   // The terminals' modes and the signal handling. Does nothing without a screen, or when
   // done before. False when it cannot be done (a terminal's modes cannot be read, no
@@ -97,20 +103,19 @@ class Terminal final : public Presenter, public TerminalEvents {
   // Everything back as found; idempotent. After it, the terminal is not taken over again.
   void restore();
 
-  // The video memory that before_block presents, and the redirected output it flushes
-  // before a block (may be null).
-  void attach(const Video& video, StandardHandles* handles = nullptr);
-
-  // Presenter: repaints first where a resize or continue asked for it.
+  // Presenter: drains the wake pipe and repaints first where a resize or continue asked for
+  // it.
   void present(const Video& video) override;
   void bell() override;
 
-  // TerminalEvents.
-  int wake_fd() const override;
-  void before_block() override;
-  void after_block() override;
-  std::size_t take_cooked_count() override;
-  std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room) override;
+  // What a wait for its keys needs of the terminal (see TerminalEvents, which ScreenRefresh
+  // implements with these): the wake pipe's reading end (-1 before the take-over and after
+  // the restore), the line echo taken back after a wait, and the keys typed in the original
+  // modes or before a stop.
+  int wake_fd() const;
+  void after_block();
+  std::size_t take_cooked_count();
+  std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room);
 
   // The renderer, for figures and tests; null before the take-over and without a screen.
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }
@@ -127,8 +132,6 @@ class Terminal final : public Presenter, public TerminalEvents {
   detail::TerminalSink sink_;
   std::optional<TerminalRenderer> renderer_;
   std::optional<LineEcho> echo_;
-  const Video* video_ = nullptr;
-  StandardHandles* handles_ = nullptr;
   bool taken_over_ = false;
   bool owns_state_ = false;  // the signal handlers' state was set up by this terminal
   int opened_fd_ = -1;       // the screen's handle opened by name; -1: none

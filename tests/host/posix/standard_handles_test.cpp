@@ -1,18 +1,19 @@
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/fake_events.h"
-#include "host/pty.h"
+#include "host/posix/fake_events.h"
+#include "host/posix/pty.h"
 
 namespace {
 
@@ -295,10 +296,26 @@ TEST_F(StandardHandlesTest, FailingReadIsAReadError) {
   close(directory);
 }
 
-// A write that fails throws with the system's error; from then on the bytes go to standard
-// error, where nothing more is thrown.
+// The system's error numbers of a failed write, sorted into the failures the run tells apart.
+TEST(OutputFailureTest, EachErrorNumberIsTheFailureItStandsFor) {
+  using host::OutputFailure;
+  const struct {
+    int error;
+    OutputFailure failure;
+  } cases[] = {
+      {ENOSPC, OutputFailure::disk_full},        {EDQUOT, OutputFailure::disk_full},
+      {EFBIG, OutputFailure::disk_full},         {EACCES, OutputFailure::permission_denied},
+      {EPERM, OutputFailure::permission_denied}, {EROFS, OutputFailure::permission_denied},
+      {EPIPE, OutputFailure::reader_gone},       {EIO, OutputFailure::device_error},
+      {EBADF, OutputFailure::device_error},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::output_failure(c.error), c.failure) << c.error;
+}
+
+// A write that fails throws with the failure it stands for; from then on the bytes go to
+// standard error, where nothing more is thrown.
 TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
-  const auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);  // as start-up has it
+  const auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);  // as the program has it
   test::Pipe closed;
   ::close(closed.read_end);
   closed.read_end = -1;
@@ -306,23 +323,25 @@ TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
   const int read_only = open("/dev/null", O_RDONLY);
   const struct {
     int fd;
-    int error;
-  } cases[] = {{full, ENOSPC}, {closed.write_end, EPIPE}, {read_only, EBADF}};
+    host::OutputFailure failure;
+  } cases[] = {{full, host::OutputFailure::disk_full},
+               {closed.write_end, host::OutputFailure::reader_gone},
+               {read_only, host::OutputFailure::device_error}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(static_cast<int>(c.failure));
     test::Pipe error_output;
     const int saved_error = dup(2);
     dup2(error_output.write_end, 2);
     {
       host::StandardHandles h(video, read_only, c.fd);
       write_text(h, "X 1   =   1");
-      int thrown = 0;
+      std::optional<host::OutputFailure> thrown;
       try {
         h.flush();
-      } catch (const host::OutputError& failure) {
-        thrown = failure.error;
+      } catch (const host::OutputError& error) {
+        thrown = error.failure;
       }
-      EXPECT_EQ(thrown, c.error);
+      EXPECT_EQ(thrown, c.failure);
       write_text(h, "Disk full");
       h.flush();
     }
@@ -336,7 +355,7 @@ TEST_F(StandardHandlesTest, FailingOutputThrowsOnceThenWritesToStandardError) {
 }
 
 // Once standard output has failed, the report goes to standard error, which may be a pipe
-// whose reader is gone: that write must not end the process by SIGPIPE, even where start-up
+// whose reader is gone: that write must not end the process by SIGPIPE, even where the program
 // left SIGPIPE as it found it (output to a file or a device, no terminal).
 TEST_F(StandardHandlesTest, ReportAfterAFailureSurvivesAClosedStandardError) {
   const auto previous_pipe = std::signal(SIGPIPE, SIG_DFL);
@@ -347,15 +366,15 @@ TEST_F(StandardHandlesTest, ReportAfterAFailureSurvivesAClosedStandardError) {
   dup2(closed_error.write_end, 2);
   const int full = open("/dev/full", O_WRONLY);
   const int null_input = open("/dev/null", O_RDONLY);
-  int thrown = 0;
+  std::optional<host::OutputFailure> thrown;
   {
     host::StandardHandles h(video, null_input, full);
     EXPECT_FALSE(h.sigpipe_possible());
     write_text(h, "X 1   =   1");
     try {
       h.flush();
-    } catch (const host::OutputError& failure) {
-      thrown = failure.error;
+    } catch (const host::OutputError& error) {
+      thrown = error.failure;
     }
     write_text(h, "Disk full");
     h.flush();  // to the closed standard error: EPIPE, not examined
@@ -364,7 +383,7 @@ TEST_F(StandardHandlesTest, ReportAfterAFailureSurvivesAClosedStandardError) {
   close(saved_error);
   close(full);
   close(null_input);
-  EXPECT_EQ(thrown, ENOSPC);
+  EXPECT_EQ(thrown, host::OutputFailure::disk_full);
   EXPECT_EQ(std::signal(SIGPIPE, previous_pipe), SIG_IGN);
 }
 
@@ -435,8 +454,8 @@ TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
           h.write_through(reinterpret_cast<const std::uint8_t*>(runs[i].data()), runs[i].size());
         else
           write_text(h, runs[i]);
-      } catch (const host::OutputError& failure) {
-        EXPECT_EQ(failure.error, ENOSPC);
+      } catch (const host::OutputError& error) {
+        EXPECT_EQ(error.failure, host::OutputFailure::disk_full);
         return i;
       }
     }

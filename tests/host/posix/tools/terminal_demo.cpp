@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 #include "host/video.h"
 
 namespace {
@@ -59,10 +59,9 @@ int main(int argc, char** argv) {
   }
   terminal.take_over();
   host::Video video(terminal);
-  terminal.attach(video);
   draw(video);
   for (;;) {
-    terminal.before_block();
+    video.present();
     pollfd fds[2] = {{terminal.key_fd(), POLLIN, 0}, {terminal.wake_fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

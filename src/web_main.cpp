@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "host/cp437.h"
 #include "host/keystrokes.h"
-#include "host/standard_handles.h"
+#include "host/posix/standard_handles.h"
 #include "host/video.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_screen.h"

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix/terminal.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,8 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/pty.h"
-#include "host/terminal_keys.h"
+#include "host/posix/pty.h"
+#include "host/posix/screen_refresh.h"
+#include "host/posix/terminal_keys.h"
 
 namespace {
 
@@ -40,15 +41,16 @@ struct TerminalTest : testing::Test {
   termios found{};
 };
 
-// A terminal taken over on the pty with a video attached and its first frame drawn.
+// A terminal taken over on the pty, the refresh of its key waits on a video, and the first
+// frame drawn.
 struct ShownTerminal {
-  explicit ShownTerminal(int fd) : terminal(fd, fd), video(terminal) {
+  explicit ShownTerminal(int fd) : terminal(fd, fd), video(terminal), refresh(terminal, video) {
     terminal.take_over();
-    terminal.attach(video);
-    terminal.before_block();
+    refresh.before_block();
   }
   host::Terminal terminal;
   host::Video video;
+  host::ScreenRefresh refresh;
 };
 
 TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
@@ -57,10 +59,9 @@ TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
     terminal.take_over();
     EXPECT_TRUE(is_raw(pty.modes()));
     host::Video video(terminal);
-    terminal.attach(video);
     video.set_cell(0, 4, 0, {'X', 0x07});
     video.set_cursor_position(0, {4, 9});
-    terminal.before_block();
+    terminal.present(video);
     EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "first paint clears";
     terminal.restore();
     // The shell goes on at column 1 of the row below the text.
@@ -125,8 +126,6 @@ TEST_F(TerminalTest, BellRingsOnlyWhileTheTerminalIsTakenOver) {
   terminal.bell();
   EXPECT_EQ(pty.drain(), "");
   terminal.take_over();
-  host::Video video(terminal);
-  terminal.attach(video);
   pty.drain();
   terminal.bell();
   EXPECT_EQ(pty.drain(), "\a");
@@ -238,7 +237,7 @@ TEST_F(TerminalTest, LineFeedTypedInTheOriginalModesIsEnter) {
   ASSERT_EQ(write(pty.master, "1\n", 2), 2);
   ASSERT_EQ(poll(&typed, 1, 5000), 1);
   ShownTerminal shown(pty.slave);
-  host::TerminalKeys keys(pty.slave, shown.terminal);
+  host::TerminalKeys keys(pty.slave, shown.refresh);
   EXPECT_EQ(keys.read(), 0x0231);
   EXPECT_EQ(keys.read(), 0x1C0D);
   tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
@@ -260,7 +259,7 @@ TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
   raise(SIGWINCH);  // the pty is not the test's controlling terminal: send it ourselves
   EXPECT_TRUE(readable(terminal.wake_fd()));
   EXPECT_EQ(pty.drain(), "") << "nothing drawn inside the handler";
-  terminal.before_block();
+  shown.refresh.before_block();
   EXPECT_FALSE(readable(terminal.wake_fd())) << "the wake pipe is drained";
   EXPECT_EQ(terminal.renderer()->size().rows, 10);
   EXPECT_EQ(terminal.renderer()->size().columns, 40);
@@ -276,7 +275,7 @@ TEST_F(TerminalTest, ContinueTakesRawModeAgainAndRepaints) {
   tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
   raise(SIGCONT);
   EXPECT_TRUE(readable(terminal.wake_fd()));
-  terminal.before_block();
+  shown.refresh.before_block();
   EXPECT_TRUE(is_raw(pty.modes()));
   EXPECT_NE(pty.drain().find("\x1b[?7l\x1b[0m\x1b[H\x1b[2J"), std::string::npos);
 }
@@ -287,15 +286,14 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
   if (child == 0) {
     setpgid(0, 0);  // a group of its own with a parent outside: stops are not discarded
     ShownTerminal shown(pty.slave);
-    host::Terminal& terminal = shown.terminal;
-    host::TerminalKeys keys(pty.slave, terminal);
+    host::TerminalKeys keys(pty.slave, shown.refresh);
     // A key typed and not yet read when the stop comes.
     pollfd typed{pty.slave, POLLIN, 0};
     if (write(pty.master, "7", 1) != 1 || poll(&typed, 1, 5000) != 1) _exit(2);
     raise(SIGTSTP);
     // Continued: the key is still there, and the next chance repaints in raw mode.
     if (keys.read() != 0x0837) _exit(3);
-    terminal.before_block();
+    shown.refresh.before_block();
     _exit(is_raw(pty.modes()) ? 0 : 1);
   }
   int status = 0;
@@ -323,8 +321,8 @@ TEST_F(TerminalTest, WithoutAScreenNothingIsTakenOrDrawn) {
   EXPECT_FALSE(terminal.has_screen());
   EXPECT_EQ(terminal.wake_fd(), -1);
   host::Video video(terminal);
-  terminal.attach(video);
-  terminal.before_block();
+  host::ScreenRefresh refresh(terminal, video);
+  refresh.before_block();
   terminal.bell();
   terminal.restore();
   EXPECT_EQ(terminal.renderer(), nullptr);
