@@ -119,8 +119,8 @@ export function textWords(text, tables) {
   const words = [];
   const characters = [...text.replace(/\r\n?/g, '\n')];
   for (const character of characters) {
-    if (character === '\n') words.push(0x1C0D);
-    else if (character === '\t') words.push(0x0F09);
+    if (character === '\n') words.push(tables.namedKeystroke('Enter', 0));
+    else if (character === '\t') words.push(tables.namedKeystroke('Tab', 0));
     else {
       const word = characterWord(character, tables);
       if (word !== null) words.push(word);
