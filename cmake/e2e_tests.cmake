@@ -1,6 +1,7 @@
 # mtx_e2e_tests(PREFIX SCRIPT PROGRAM): a test PREFIX.NAME for each scenario that the
 # end-to-end script names (SCRIPT --list), running SCRIPT PROGRAM NAME. The scenarios of one
-# script share a lock, so that they run one after another as in one run of the script.
+# script share a lock, so that they run one after another as in one run of the script; a
+# scenario that cannot run here (an emulator not installed) ends with status 77, skipped.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(mtx_e2e_tests prefix script program)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
@@ -12,6 +13,7 @@ function(mtx_e2e_tests prefix script program)
   string(REPLACE "\n" ";" names "${listed}")
   foreach(name ${names})
     add_test(NAME ${prefix}.${name} COMMAND ${Python3_EXECUTABLE} ${script} ${program} ${name})
-    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${prefix})
+    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${prefix}
+                         SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()

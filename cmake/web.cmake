@@ -1,7 +1,8 @@
 # The web build: the program as WebAssembly with the web host, for a page and for Node.
 #   emcmake cmake -S . -B build-web && cmake --build build-web
 # gives build-web/web/ (the page: index.html, its script and style, mtxsolve.js and
-# mtxsolve.wasm), servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
+# mtxsolve.wasm, the service worker that keeps them offline, the app manifest and icons),
+# servable as static files, and `node build-web/web/mtxsolve.js < in > out`.
 #
 # The libraries are the native build's layers and its POSIX host (for the descriptors of
 # standard input and output), compiled for WebAssembly with C++ exceptions on and
@@ -61,21 +62,47 @@ mtx_e2e_tests(web.node_transcripts ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_tr
 # The page: its files as they are, and the font made from Unifont through the program's own
 # glyph table (Debian's package unifont).
 find_file(MTXSOLVE_UNIFONT_HEX unifont.hex PATHS /usr/share/unifont REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(mtx_page_files index.html style.css page.js screen.js keys.js)
+set(mtx_page_files index.html style.css page.js screen.js keys.js view.js
+                   offline/manifest.webmanifest)
 set(mtx_page_outputs)
 foreach(page_file ${mtx_page_files})
-  add_custom_command(OUTPUT ${mtx_web_dir}/${page_file}
+  get_filename_component(page_name ${page_file} NAME)
+  add_custom_command(OUTPUT ${mtx_web_dir}/${page_name}
                      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file}
-                             ${mtx_web_dir}/${page_file}
+                             ${mtx_web_dir}/${page_name}
                      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file})
-  list(APPEND mtx_page_outputs ${mtx_web_dir}/${page_file})
+  list(APPEND mtx_page_outputs ${mtx_web_dir}/${page_name})
 endforeach()
 add_custom_command(OUTPUT ${mtx_web_dir}/font.js
                    COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
                            ${mtx_web_dir}/mtxsolve.js ${MTXSOLVE_UNIFONT_HEX} ${mtx_web_dir}/font.js
                    DEPENDS mtxsolve_web ${CMAKE_CURRENT_SOURCE_DIR}/web/font/make_font.js
                            ${MTXSOLVE_UNIFONT_HEX})
-add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js)
+# The app icons, drawn in the page's font.
+set(mtx_page_icons ${mtx_web_dir}/icon-192.png ${mtx_web_dir}/icon-512.png)
+add_custom_command(OUTPUT ${mtx_page_icons}
+                   COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/offline/make_icons.js
+                           ${mtx_web_dir}/font.js ${mtx_web_dir}
+                   DEPENDS ${mtx_web_dir}/font.js ${CMAKE_CURRENT_SOURCE_DIR}/web/offline/make_icons.js)
+# The service worker, with every file of the page listed and their digest as its version,
+# so that a change to any of them reaches the pages kept offline.
+set(mtx_offline_files)
+foreach(output ${mtx_page_outputs} ${mtx_web_dir}/font.js ${mtx_page_icons} ${mtx_web_dir}/mtxsolve.js
+               ${mtx_web_dir}/mtxsolve.wasm)
+  get_filename_component(name ${output} NAME)
+  list(APPEND mtx_offline_files ${name})
+endforeach()
+string(REPLACE ";" "," mtx_offline_list "${mtx_offline_files}")
+add_custom_command(OUTPUT ${mtx_web_dir}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${mtx_web_dir}
+                           -DWORKER=${CMAKE_CURRENT_SOURCE_DIR}/web/offline/sw.js
+                           -DFILES=${mtx_offline_list}
+                           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_service_worker.cmake
+                   DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js ${mtx_page_icons} mtxsolve_web
+                           ${CMAKE_CURRENT_SOURCE_DIR}/web/offline/sw.js
+                           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_service_worker.cmake)
+add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/font.js
+                                            ${mtx_page_icons} ${mtx_web_dir}/sw.js)
 
 add_test(NAME web.keys COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/test_keys.mjs
                               ${mtx_web_dir})

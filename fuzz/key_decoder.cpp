@@ -23,6 +23,7 @@ std::bitset<65536> producible_words() {
     const host::NamedKeyRow& row = host::named_key(sequence.key);
     words.set(row.plain).set(row.shift).set(row.ctrl).set(row.alt);
   }
+  for (const host::KeypadRow& row : host::keypad_keys) words.set(row.word);
   for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     std::uint8_t code = 0;
     if (host::cp437_from_unicode(cp, code)) words.set(code);

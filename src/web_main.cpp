@@ -4,14 +4,19 @@
 // the run sequence, as on every host. The script starts the run and gets its exit code.
 //
 // Besides the run, the script reads the program's own tables through these exports, so the
-// page shows and types the same characters as the terminal does.
+// page shows and types the same characters as the terminal does, and what the dialogue asks
+// for, so that the page can say it in words.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
+#include "errors/run_error.h"
 #include "host/cp437.h"
 #include "host/keystrokes.h"
 #include "host/posix/standard_handles.h"
@@ -23,9 +28,14 @@
 
 namespace {
 
-// The run in progress, for the snapshot export.
+// The run in progress, for the snapshot and dialogue exports.
 host::WebScreen* running_screen = nullptr;
 host::Video* running_video = nullptr;
+runtime::Run* running_run = nullptr;
+
+// The words of mtx_dialogue_state and the text of mtx_message_text, filled at each call.
+std::array<std::int16_t, 6> dialogue_words{};
+std::array<char, 64> message{};
 
 }  // namespace
 
@@ -43,6 +53,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   runtime::Run run(con);
   running_screen = &screen;
   running_video = &video;
+  running_run = &run;
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
 
@@ -50,6 +61,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   end = runtime::write_out_at_end(run, end, handles);
   running_screen = nullptr;
   running_video = nullptr;
+  running_run = nullptr;
   return end.exit_code;
 }
 
@@ -58,6 +70,34 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
   if (running_screen == nullptr) return nullptr;
   return running_screen->snapshot(*running_video);
+}
+
+// What the run is asking for now, for the page's hint line: six 16-bit words, the dialogue
+// step (runtime::DialogueStep in its order: 0 start, 1 N, 2 coefficients, 3 results, 4 key
+// wait), the coefficient's row and column, the lines the entry statement in progress has
+// rejected, the message code of the last one's conversion error (0: none), and the message
+// code of the error or break pending (0: none; the exit sequence's wait for a key follows
+// its report). Null when no run is going on.
+EMSCRIPTEN_KEEPALIVE const std::int16_t* mtx_dialogue_state() {
+  if (running_run == nullptr) return nullptr;
+  const runtime::Run& run = *running_run;
+  const console::LineEntryState& entry = run.con.line_entry;
+  dialogue_words = {static_cast<std::int16_t>(run.dialogue.step),
+                    run.dialogue.row,
+                    run.dialogue.column,
+                    static_cast<std::int16_t>(entry.rejected_lines),
+                    static_cast<std::int16_t>(entry.rejection_error),
+                    static_cast<std::int16_t>(run.pending_error)};
+  return dialogue_words.data();
+}
+
+// The text of a message code, 0-terminated, as the program's reports write it.
+EMSCRIPTEN_KEEPALIVE const char* mtx_message_text(int code) {
+  const std::string_view text = errors::message_text(static_cast<std::uint16_t>(code));
+  const std::size_t length = std::min(text.size(), message.size() - 1);
+  std::copy_n(text.begin(), length, message.begin());
+  message[length] = '\0';
+  return message.data();
 }
 
 // The Unicode code point of the glyph of a character code.

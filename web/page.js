@@ -3,10 +3,13 @@
 // as a fresh process would have); the WebAssembly module is compiled once.
 import {Screen} from './screen.js';
 import {keystrokeWord, programTables, textWords} from './keys.js';
+import {View} from './view.js';
 
 const canvas = document.getElementById('screen');
 const textLayer = document.getElementById('screen-text');
 const keyField = document.getElementById('keys');
+const screenBox = document.getElementById('screen-box');
+const keyState = document.getElementById('key-state');
 const hint = document.getElementById('hint');
 const reader = document.getElementById('reader');
 const runAgain = document.getElementById('run-again');
@@ -36,13 +39,8 @@ const screen = new Screen(canvas, font);
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 screen.steady = reducedMotion.matches;
 reducedMotion.addEventListener('change', () => { screen.steady = reducedMotion.matches; });
-
-// Pixels stay crisp when the screen is shown at its size or larger; smaller, they are
-// smoothed, so that no row or column of a glyph is dropped.
-new ResizeObserver(([entry]) => {
-  const width = entry.contentRect.width * devicePixelRatio;
-  canvas.style.imageRendering = width >= canvas.width ? 'pixelated' : 'auto';
-}).observe(canvas);
+const view = new View(screen, screenBox, document.getElementById('screen-page'), keyField,
+                      document.getElementById('whole-screen'));
 
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
@@ -71,8 +69,8 @@ function pushKeys(words) {
 let audio = null;
 function bell() {
   ++test.bells;
-  canvas.parentElement.classList.add('bell');
-  setTimeout(() => canvas.parentElement.classList.remove('bell'), 120);
+  screenBox.classList.add('bell');
+  setTimeout(() => screenBox.classList.remove('bell'), 120);
   try {
     audio = audio || new AudioContext();
     const tone = audio.createOscillator();
@@ -91,6 +89,7 @@ function bell() {
 const pageHost = {
   present(cells, state) {
     screen.show(cells, state);
+    view.place(screen.state);
     screenChanged();
   },
   bell,
@@ -100,6 +99,7 @@ const pageHost = {
   keyWait(timeoutMs, done) {
     waiter = done;
     if (timeoutMs >= 0) waitTimer = setTimeout(wake, timeoutMs);
+    updateHint();
   },
 };
 
@@ -120,16 +120,19 @@ async function run() {
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
   focusKeys();
+  showKeyState();
   exitCode = await ending;
   running = false;
   screenChanged();
   runAgain.hidden = false;
+  showKeyState();
 }
 
 // What the screen says, for the hint line, the text layer and screen readers.
 const codePoint = (code) => codePoints[code];
 let textRows = [];
 let announced = [];
+let announcedRejections = 0;
 let announceTimer = null;
 
 function screenChanged() {
@@ -150,33 +153,129 @@ function screenChanged() {
 function announce() {
   const changed = textRows.filter((line, row) => line !== announced[row] && line.trim() !== '');
   announced = textRows;
+  // A rejected line: the screen shows only the question mark again, the hint says why.
+  const rejections = running ? dialogueState()?.rejected ?? 0 : 0;
+  if (rejections > announcedRejections) changed.push(hint.textContent);
+  announcedRejections = rejections;
   if (changed.length > 0) reader.textContent = changed.map((line) => line.trim()).join('\n');
 }
 
-function updateHint() {
-  const all = textRows.join('\n');
-  const cursorRow = textRows[screen.state.row] || '';
-  const coefficient = /A\s+(\d+)\s+(\d+)\s+=\s+\?/.exec(cursorRow);
+// The dialogue as the program holds it (mtx_dialogue_state): the step, the coefficient's row
+// and column, the lines the entry has rejected and the error that rejected the last one, and
+// the error or break whose report waits for a key.
+const steps = ['start', 'n', 'coefficients', 'results', 'keyWait'];
+
+function dialogueState() {
+  const at = program._mtx_dialogue_state();
+  if (!at) return null;
+  const words = program.HEAP16.subarray(at >> 1, (at >> 1) + 6);
+  return {step: steps[words[0]], row: words[1], column: words[2], rejected: words[3] & 0xFFFF,
+          error: words[4] & 0xFFFF, pending: words[5] & 0xFFFF};
+}
+
+function messageText(code) {
+  const bytes = program.HEAPU8;
+  let text = '';
+  for (let at = program._mtx_message_text(code); bytes[at] !== 0; ++at) {
+    text += String.fromCodePoint(codePoints[bytes[at]]);
+  }
+  return text;
+}
+
+const editingHelp = 'Esc clears the line, Ins switches insert mode, Ctrl-C breaks off.';
+
+function hintText() {
   if (!running) {
-    hint.textContent = exitCode === null ? 'Loading...'
+    return exitCode === null ? 'Loading...'
         : `The program has ended (exit code ${exitCode}). Press "Run again" to solve another system.`;
-  } else if (/NUMBER OF UNKNOWNS/.test(cursorRow)) {
-    hint.textContent = 'Type N, the number of unknowns (0 to 89), and press Enter.';
-  } else if (cursorRow.trim() === '?' && /Redo from start/.test(all)) {
-    hint.textContent = 'The line was not a value: type it again and press Enter.';
-  } else if (coefficient) {
-    hint.textContent = `Type the coefficient A ${coefficient[1]} ${coefficient[2]} and press Enter. ` +
-        'Esc clears the line, Ins switches insert mode, Ctrl-C breaks off.';
-  } else if (/Press any key to exit|Hit any key/.test(all)) {
-    hint.textContent = 'Press any key to end the program.';
-  } else {
-    hint.textContent = '';
+  }
+  const state = dialogueState();
+  if (state === null) return '';
+  if (state.pending !== 0) return 'Press any key to end the program.';
+  const notTaken = state.error !== 0 ? `The line typed was not taken (${messageText(state.error)}): `
+                                     : 'The line typed was not a value and was not taken: ';
+  switch (state.step) {
+    case 'n':
+      return state.rejected ? notTaken + 'type N, the number of unknowns (0 to 89), again and press Enter.'
+                            : 'Type N, the number of unknowns (0 to 89), and press Enter.';
+    case 'coefficients': {
+      const name = `A ${state.row} ${state.column}`;
+      return state.rejected ? notTaken + `type the coefficient ${name} again and press Enter.`
+                            : `Type the coefficient ${name} and press Enter. ${editingHelp}`;
+    }
+    case 'keyWait':
+      return 'Press any key to end the program.';
+    default:
+      return '';
   }
 }
 
-// Keys. The text field has the focus; it also brings up the on-screen keyboard.
+function updateHint() {
+  const text = hintText();
+  if (hint.textContent !== text) hint.textContent = text;
+}
+
+// Keys. The text field has the focus; it also brings up the on-screen keyboard. While the
+// program runs, every key goes to it when the field or nothing at all has the focus (a click
+// on the page outside the screen leaves it with none), Tab too, as the line editor's key;
+// Shift-Tab, a key the program has no use for, takes the focus to the page's buttons. When
+// the program does not run, the page has every key, so Tab leaves the screen.
 function focusKeys() {
   if (document.activeElement !== keyField) keyField.focus({preventScroll: true});
+}
+
+function focusIsNowhere() {
+  const active = document.activeElement;
+  return active === null || active === document.body || active === document.documentElement;
+}
+
+function keysGoToProgram() {
+  return running && (document.activeElement === keyField || focusIsNowhere());
+}
+
+// Where the keys go, on the line under the screen, and the focus ring while they go to the
+// program.
+function showKeyState() {
+  let state, text;
+  if (!running) {
+    state = 'page';
+    text = exitCode === null ? 'Loading...'
+        : 'The program has ended: keys go to the page, Tab to its buttons.';
+  } else if (keysGoToProgram()) {
+    state = 'program';
+    text = 'Keys go to the program, Tab too. Shift-Tab moves to the buttons.';
+  } else {
+    state = 'page';
+    text = 'Keys go to the page, not to the program: click the screen or Shift-Tab back to it.';
+  }
+  keyState.dataset.state = state;
+  if (keyState.textContent !== text) keyState.textContent = text;
+  screenBox.classList.toggle('keys-to-program', state === 'program');
+}
+document.addEventListener('focusin', showKeyState);
+document.addEventListener('focusout', () => setTimeout(showKeyState));
+
+// Whether a key event is the browser's to handle: paste and, with text selected on the
+// screen, copy.
+function browserKey(event) {
+  const lower = event.key.toLowerCase();
+  if (event.ctrlKey && event.shiftKey && lower === 'v') return true;
+  return event.ctrlKey && lower === 'c' && hasSelection();
+}
+
+// A key for the program: its keystroke word queued, the browser's action prevented; or
+// Shift-Tab, which leaves the screen.
+function programKey(event) {
+  if (event.key === 'Tab' && event.shiftKey && !event.ctrlKey && !event.altKey) {
+    event.preventDefault();
+    (runAgain.hidden ? copyButton : runAgain).focus();
+    return;
+  }
+  if (tables === null || browserKey(event)) return;
+  const word = keystrokeWord(event, tables);
+  if (word === null) return;
+  event.preventDefault();
+  pushKeys([word]);
 }
 
 function hasSelection() {
@@ -186,14 +285,16 @@ function hasSelection() {
 
 keyField.addEventListener('keydown', (event) => {
   if (event.isComposing || event.keyCode === 229) return;  // composition: see the input events
-  const lower = event.key.toLowerCase();
-  if (event.ctrlKey && event.shiftKey && lower === 'v') return;  // the browser pastes
-  if (event.ctrlKey && lower === 'c' && hasSelection()) return;    // the browser copies
-  if (tables === null) return;
-  const word = keystrokeWord(event, tables);
-  if (word === null) return;
-  event.preventDefault();
-  pushKeys([word]);
+  if (running) programKey(event);
+});
+
+// With the focus nowhere the key still reaches the program, and the focus goes back to the
+// field for the keys after it (and for the text that composition and on-screen keyboards
+// send).
+document.addEventListener('keydown', (event) => {
+  if (!running || !focusIsNowhere() || event.isComposing) return;
+  focusKeys();
+  programKey(event);
 });
 
 keyField.addEventListener('input', (event) => {
@@ -243,7 +344,7 @@ copyButton.addEventListener('click', async () => {
     copyButton.textContent = 'Copy failed: select the text instead';
   }
   setTimeout(() => { copyButton.textContent = 'Copy the screen as text'; }, 1500);
-  focusKeys();
+  if (running) focusKeys();
 });
 
 runAgain.addEventListener('click', () => run());
@@ -284,6 +385,29 @@ function dialogueText(output) {
   return text.replace(/\r\n|\r/g, '\n');
 }
 
+// The dialogue opens at its results: the lines after the last answer the program read (the
+// last line with the prompt's question mark), which are the unknowns, the zero-diagonal
+// message or a report, and the closing prompt.
+function openAtResults() {
+  const text = dialogue.firstChild;
+  if (text === null) return;
+  const lines = text.data.split('\n');
+  let answered = -1;
+  lines.forEach((line, i) => { if (line.includes('?')) answered = i; });
+  let start = 0;
+  for (let i = 0; i <= answered; ++i) start += lines[i].length + 1;
+  const results = document.createElement('span');
+  results.id = 'dialogue-results';
+  if (start < text.data.length) results.append(text.splitText(start));
+  dialogue.append(results);
+  fileRun.hidden = false;
+  fileRun.scrollIntoView({block: 'nearest'});
+  const padding = parseFloat(getComputedStyle(dialogue).paddingTop);
+  dialogue.scrollTop = results.getBoundingClientRect().top - dialogue.getBoundingClientRect().top +
+                       dialogue.scrollTop - padding;
+  dialogue.focus({preventScroll: true});
+}
+
 fileInput.addEventListener('change', async () => {
   const file = fileInput.files[0];
   if (!file) return;
@@ -293,7 +417,7 @@ fileInput.addEventListener('change', async () => {
   URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([result.output], {type: 'text/plain'}));
   download.download = file.name.replace(/\.[^.]*$/, '') + '-dialogue.txt';
-  fileRun.hidden = false;
+  openAtResults();
   fileInput.value = '';
 });
 
@@ -321,6 +445,8 @@ const test = {
     return {cells, row: bytes[4002], column: bytes[4003], shape: [bytes[4004], bytes[4005]]};
   },
   text: () => textRows,
+  // Canvas pixels per pixel of the screen, across and down.
+  scale: () => [screen.across, screen.down],
   waiting: () => waiter !== null,
   runFile: async (text) => {
     const result = await runFile(new TextEncoder().encode(text));
@@ -328,9 +454,22 @@ const test = {
   },
 };
 window.mtxsolveTest = test;
-screen.onPaint = (time) => {
+let keptOffline = false;
+screen.onPaint = () => {
   test.paints.push(performance.now());
   if (test.firstPaint === null) test.firstPaint = performance.now();
+  if (!keptOffline) {
+    keptOffline = true;
+    keepOffline();
+  }
 };
+
+// Once the first screen is drawn, the service worker keeps the page's files for visits
+// without the network (its downloads then do not hold up the first screen).
+function keepOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('sw.js')
+      .catch((error) => console.warn('The page is not kept for offline use:', error));
+}
 
 run();

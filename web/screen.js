@@ -2,7 +2,9 @@
 // (the ninth column blank, or, for the line-drawing codes C0h..DFh, a copy of the eighth, so
 // that box lines join), the adapter's 16-colour palette, the attribute's blink bit, and the
 // cursor in the shape the program set. Frames come from the program (show); they are drawn
-// at the next animation frame, only the cells that changed.
+// at the next animation frame, only the cells that changed, into a 720x400 picture that the
+// visible canvas shows at whole multiples of its pixels (scale), each pixel a block of the
+// canvas's own pixels, so that the browser has no pixel to share between two.
 
 // The VGA's default palette: the 16 text colours as the DAC shows them.
 export const palette = [
@@ -12,8 +14,8 @@ export const palette = [
 
 export const cellWidth = 9;
 export const cellHeight = 16;
-const columns = 80;
-const rows = 25;
+export const columns = 80;
+export const rows = 25;
 
 // Blink periods of the adapter (in frames of its 70 Hz refresh): the cursor turns every 8
 // frames, blinking text every 16.
@@ -38,10 +40,17 @@ export function cursorLines(start, end) {
 }
 
 export class Screen {
-  // canvas: 720x400 pixels; font: 4096 bytes, 16 rows per code, leftmost pixel in bit 7.
+  // canvas: the visible canvas; font: 4096 bytes, 16 rows per code, leftmost pixel in bit 7.
   constructor(canvas, font) {
     this.canvas = canvas;
-    this.context = canvas.getContext('2d', {alpha: false});
+    this.shown = canvas.getContext('2d', {alpha: false});
+    this.picture = document.createElement('canvas');
+    this.picture.width = columns * cellWidth;
+    this.picture.height = rows * cellHeight;
+    this.context = this.picture.getContext('2d', {alpha: false});
+    this.across = 1;
+    this.down = 1;
+    this.scale(1, 1);
     this.image = this.context.createImageData(columns * cellWidth, rows * cellHeight);
     this.pixels = new Uint32Array(this.image.data.buffer);
     this.font = font;
@@ -62,6 +71,24 @@ export class Screen {
     this.cells.set(cells.subarray(0, this.cells.length));
     this.state = {row: state[2], column: state[3], lines: cursorLines(state[4], state[5])};
     this.schedule();
+  }
+
+  // Shows the picture with each pixel as across x down pixels of the canvas, at its top left
+  // corner; the canvas is width x height pixels (at least the picture's size), the rest black.
+  scale(across, down, width = this.picture.width * across, height = this.picture.height * down) {
+    this.across = across;
+    this.down = down;
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.shown.imageSmoothingEnabled = false;
+    this.blit(0, rows);
+  }
+
+  // Rows top to bottom - 1 of the picture onto the canvas.
+  blit(top, bottom) {
+    const y = top * cellHeight, height = (bottom - top) * cellHeight;
+    this.shown.drawImage(this.picture, 0, y, this.picture.width, height,
+                         0, y * this.down, this.picture.width * this.across, height * this.down);
   }
 
   schedule() {
@@ -101,6 +128,7 @@ export class Screen {
     if (!changed) return;
     this.context.putImageData(this.image, 0, 0, 0, top * cellHeight, columns * cellWidth,
                               (bottom - top + 1) * cellHeight);
+    this.blit(top, bottom + 1);
     ++this.paintCount;
     if (this.onPaint) this.onPaint(time);
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "console/console.h"
 #include "console/display.h"
@@ -555,6 +557,8 @@ std::size_t edit_line_key_by_key(Console& con, std::uint8_t* line) {
 void entry_statement(Console& con, std::string_view prompt, EntryOptions options,
                      std::span<const EntryTarget> targets) {
   std::uint8_t* line = con.line_entry.entered;
+  con.line_entry.rejected_lines = 0;
+  con.line_entry.rejection_error = 0;
   for (;;) {
     if (!prompt.empty()) write_text(con, prompt);
     if (!options.no_question_mark) put_chars_without_line_codes(con, question_mark, 2);
@@ -570,6 +574,9 @@ void entry_statement(Console& con, std::string_view prompt, EntryOptions options
       error = caught.code;
     }
     if (accepted) return;
+    std::uint16_t& rejected = con.line_entry.rejected_lines;
+    if (rejected < std::numeric_limits<std::uint16_t>::max()) ++rejected;
+    con.line_entry.rejection_error = error;
     if (error != 0) {
       put_char(con, 0x0D);
       write_text(con, errors::message_text(error));

@@ -44,6 +44,13 @@ struct LineEntryState {
     double real;
   };
   Value values[line_limit + 1] = {};
+
+  // The lines the entry statement in progress has rejected with "Redo from start" (0 at
+  // its start, counting no further than 65535), and the message code of the last one's
+  // conversion error (0: the line did not convert, no error was raised). Read by a host that
+  // tells the user why the question is asked again (the page's hint line).
+  std::uint16_t rejected_lines = 0;
+  std::uint16_t rejection_error = 0;
 };
 
 // Thrown by the line editor on Ctrl-C or Ctrl-Break, the line left with the cursor after its

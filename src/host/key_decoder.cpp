@@ -17,6 +17,14 @@ const SequenceRow* find_sequence(Introducer intro, char final_byte, std::uint16_
   return nullptr;
 }
 
+// The keypad key of an application-mode SS3 final; 0 when it is none.
+std::uint16_t keypad_word(std::uint8_t final_byte) {
+  for (const KeypadRow& row : keypad_keys) {
+    if (row.final_byte == static_cast<char>(final_byte)) return row.word;
+  }
+  return 0;
+}
+
 // Alt with the byte after an Esc prefix, by the scan code of the byte's key: a letter (either
 // case: Alt-Shift-A is Alt-A), a digit, minus, equals, Backspace (7Fh or 08h). 0 for the
 // other bytes, whose keys the prefix does not carry.
@@ -224,6 +232,12 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte, KeyWords& out) {
       }
     }
     row = find_sequence(intro_, static_cast<char>(final_byte), 0);
+    if (!row && intro_ == Introducer::ss3) {
+      // A keypad key in application mode; with a modifier or an Alt prefix it names none.
+      const std::uint16_t keypad = keypad_word(final_byte);
+      if (keypad != 0 && modifier == 1 && !alt_prefix) out.push(keypad);
+      return;
+    }
   }
   if (!row || modifier < 1 || modifier > 16) return;
 

@@ -4,11 +4,11 @@
 // Understood: printable ASCII and the C0 control characters; UTF-8 characters that the PC
 // character set has (others are dropped), or with a single-byte character set (the locale's,
 // such as Latin-1) its characters above 7Fh that the PC character set has; CSI (Esc [) and
-// SS3 (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen, with the
-// xterm modifier parameter (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt
-// finals ^ (Ctrl) $ (Shift) @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit,
-// -, =, Backspace or a sequence. A complete sequence that names no key is consumed whole and
-// dropped.
+// SS3 (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen (the
+// cursor keys and the keypad in application mode too), with the xterm modifier parameter
+// (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt finals ^ (Ctrl) $ (Shift)
+// @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit, -, =, Backspace or a
+// sequence. A complete sequence that names no key is consumed whole and dropped.
 //
 // A lone Esc cannot be told from the start of a sequence until more bytes come or none do:
 // while pending() is true the caller waits about 30 ms (escape_timeout_ms) for another byte
@@ -126,6 +126,23 @@ inline constexpr std::array<SequenceRow, 62> key_sequences{{
     {Introducer::csi, '~', 33, NamedKey::f9, Implied::shift},
     {Introducer::csi, '~', 34, NamedKey::f10, Implied::shift},
 }};
+
+// The keypad in application mode (ESC =, which the terminal is given while its keys are
+// read): SS3 and a letter for each key of the keypad, as the VT100 keypad sends them. Each
+// gives the PC keypad's keystroke with NumLock on (the digits, the point, the operators,
+// Enter); the VT100's comma and equals give those characters.
+struct KeypadRow {
+  char final_byte;
+  std::uint16_t word;
+};
+// clang-format off
+inline constexpr std::array<KeypadRow, 18> keypad_keys{{
+    {'p', 0x5230}, {'q', 0x4F31}, {'r', 0x5032}, {'s', 0x5133}, {'t', 0x4B34},
+    {'u', 0x4C35}, {'v', 0x4D36}, {'w', 0x4737}, {'x', 0x4838}, {'y', 0x4939},
+    {'n', 0x532E}, {'M', 0xE00D}, {'k', 0x4E2B}, {'m', 0x4A2D}, {'j', 0x372A},
+    {'o', 0xE02F}, {'l', 0x332C}, {'X', 0x0D3D},
+}};
+// clang-format on
 
 // A single-byte character set of typed input: the code point of each byte 80h..FFh, 0 for a
 // byte that stands for no character.

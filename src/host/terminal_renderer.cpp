@@ -219,19 +219,24 @@ void TerminalRenderer::choose_view(const Video& video, int rows, int columns) {
     return focus_row >= top && focus_row < top + rows && focus_column >= left &&
            focus_column < left + columns;
   };
+  // The part shown never reaches past the screen's last row or column, whatever it was
+  // before the terminal grew.
+  const int last_top = std::max(0, video_rows - rows);
+  const int last_left = std::max(0, video_columns - columns);
   int top = 0;
   int left = 0;
   if (!shows(0, 0)) {
     if (shows(top_, left_)) {
-      top = top_;
-      left = left_;
+      // Kept while it shows the focus; moved up or left only as far as the screen's edge
+      // needs, so the focus stays in it.
+      top = std::min(top_, last_top);
+      left = std::min(left_, last_left);
     } else {
       // The focus on the bottom row, as much as possible of the rows above it in view; a
       // column beyond the right edge in the middle, so typing on does not move the view at
       // every character.
-      top = std::clamp(focus_row - rows + 1, 0, std::max(0, video_rows - rows));
-      if (focus_column >= columns)
-        left = std::clamp(focus_column - columns / 2, 0, std::max(0, video_columns - columns));
+      top = std::clamp(focus_row - rows + 1, 0, last_top);
+      if (focus_column >= columns) left = std::clamp(focus_column - columns / 2, 0, last_left);
     }
   }
   if (top != top_ || left != left_) full_repaint_ = true;

@@ -7,9 +7,11 @@
 // The screen is drawn at the terminal's top-left on the main screen (never the alternate
 // screen, so the last dialogue stays visible after the end). A terminal smaller than the
 // screen shows the part of it that holds the cursor (or, while the cursor is hidden, the row
-// last written): the top-left part whenever that shows it, else the part that has it on its
-// bottom row (and, past the right edge, in its middle column). The first present, the first
-// one after resize() or invalidate(), and one that shows another part repaint everything.
+// last written): the top-left part whenever that shows it, else the part shown before while
+// that still shows it, else the part that has it on its bottom row (and, past the right edge,
+// in its middle column). The part shown never reaches past the screen's last row or column,
+// also after the terminal grew. The first present, the first one after resize() or
+// invalidate(), and one that shows another part repaint everything.
 //
 // Cell contents always go through the CP437 glyph table (UTF-8, or the ASCII stand-ins when
 // the locale is not UTF-8): no byte of a cell is ever sent as it is.

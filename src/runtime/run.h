@@ -29,14 +29,33 @@ struct ProgramEnd {
   bool output_closed = false;
 };
 
+// Where the dialogue stands, as the run sequence records it for a host that tells the user
+// what is asked (the page's hint line) or where the answer begins (the page's file run):
+// the step it is in and, while it reads a coefficient, the coefficient's row and column in
+// the augmented matrix, from 1.
+enum class DialogueStep : std::uint8_t {
+  start,         // setting up the screen, the title and the explanation
+  entry_of_n,    // reading N
+  coefficients,  // reading the coefficients
+  results,       // the screen cleared: the results or the zero-diagonal message
+  key_wait,      // the closing prompt and the wait for a key
+};
+struct Dialogue {
+  DialogueStep step = DialogueStep::start;
+  std::int16_t row = 0;
+  std::int16_t column = 0;
+};
+
 // The run: the console it works on, the error or break pending for the exit sequence (0:
-// none), and the point of failure, the offset of the solver's call site that is current,
-// named like a return address so that the same failure always reports the same address.
+// none), the point of failure, the offset of the solver's call site that is current,
+// named like a return address so that the same failure always reports the same address,
+// and where the dialogue stands.
 struct Run {
   explicit Run(console::Console& con_) : con(con_) {}
   console::Console& con;
   std::uint16_t pending_error = 0;
   std::uint16_t call_site = 0;
+  Dialogue dialogue;
 };
 
 class ScreenTakeover;

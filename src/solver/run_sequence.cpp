@@ -85,6 +85,7 @@ void enter(Console& con, const console::EntryTarget& target) {
 
 std::int16_t entry_of_n(runtime::Run& run) {
   std::int16_t n = 0;
+  run.dialogue.step = runtime::DialogueStep::entry_of_n;
   run.call_site = call_site::entry_of_n;
   enter(run.con, console::EntryTarget{console::TargetType::integer, &n, nullptr});
   return n;
@@ -119,6 +120,7 @@ std::int16_t row_index(float row) {
 
 void entry_of_coefficients(runtime::Run& run, Matrix& a) {
   Console& con = run.con;
+  run.dialogue.step = runtime::DialogueStep::coefficients;
   run.call_site = call_site::row_counter;
   const float limit = single_of(a.n);
   for (float row = single_of(1); row_within(row, limit); row = next_row(row)) {
@@ -130,6 +132,8 @@ void entry_of_coefficients(runtime::Run& run, Matrix& a) {
       console::print_number_item(con, j, Separator::semicolon);
       console::print_string_item(con, equals, Separator::semicolon);
       double value = 0;
+      run.dialogue.row = i;
+      run.dialogue.column = j;
       run.call_site = call_site::entry_of_coefficient;
       enter(con, console::EntryTarget{console::TargetType::real, nullptr, &value});
       store(a, i, j, value);
@@ -174,6 +178,7 @@ void closing(Console& con) {
 // nor looks at the key.
 void key_wait(runtime::Run& run) {
   run.call_site = call_site::key_wait;
+  run.dialogue.step = runtime::DialogueStep::key_wait;
   console::KeyText key{};
   do {
     key = console::key_poll(run.con);
@@ -197,6 +202,7 @@ void run_sequence(runtime::Run& run) {
   console::set_print_window(con, entry_row, entry_row);
   entry_of_coefficients(run, a);
 
+  run.dialogue.step = runtime::DialogueStep::results;
   console::reset_print_window(con);
   console::clear_screen(con);
   if (const int k = diagonal_check(a); k != 0) {

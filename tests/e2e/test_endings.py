@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """How mtxsolve ends under faults, on pseudo-terminals: a terminal that does not read, every
 signal that ends a process, Ctrl-C with the keys not read, failing and closed output,
-typed-ahead Enter, two terminals, a read-only terminal, too few descriptors, too little
-memory.
+typed-ahead Enter, stops that the kernel discards, two terminals, a read-only terminal, too
+few descriptors, too little memory.
 
 Usage: test_endings.py PATH-OF-MTXSOLVE [CASE], or --list for the cases' names
 
 Each case starts the program with a pseudo-terminal as its controlling terminal (and as
 whichever standard handles the case gives it), polls the terminal's output for the expected
 state with a timeout, and after the ending checks the terminal: modes as before, autowrap on,
-cursor shown, colours reset (the output ends with the restore), and no byte left in its input
-that the test did not type for the shell.
+cursor shown, colours reset (the output ends with the restore), the keypad in normal mode
+again where the program set it to application mode, and no byte left in its input that the
+test did not type for the shell.
 """
 
 import errno
@@ -35,6 +36,9 @@ TIMEOUT = 20.0  # seconds for any one expected state
 TITLE = b"NUMBER OF UNKNOWNS ( N ) = ?"
 CLOSING = b"Press"  # of the closing prompt: cells drawn as they change, blanks skipped
 RESTORE_END = b"\x1b[0 q\x1b[?25h"
+KEYPAD_ON = b"\x1b[?1h\x1b="
+KEYPAD_OFF = b"\x1b[?1l\x1b>"
+REPAINT = b"\x1b[H\x1b[2J"
 # The write system call, by which /proc/PID/syscall shows a process blocked writing.
 WRITE_CALL = {"x86_64": "1", "aarch64": "64"}.get(platform.machine())
 
@@ -84,7 +88,7 @@ class Run:
     None for the terminal, or "closed"; standard error is a pipe the test reads."""
 
     def __init__(self, program, ctty, stdin=None, stdout=None, rlimits=(), ignored=(),
-                 typed_before=b""):
+                 typed_before=b"", argv=None):
         self.ctty = ctty
         self.before = ctty.modes()
         self.output = b""
@@ -108,7 +112,8 @@ class Run:
                 for which, value in rlimits:
                     resource.setrlimit(which, (value, value))
                 env = environment({"LC_ALL": "C.UTF-8", "TERM": "xterm"})
-                os.execve(program, [program], env)
+                argv = argv or [program]
+                os.execve(argv[0], argv, env)
             finally:
                 os._exit(127)
         os.close(err_write)
@@ -173,7 +178,10 @@ class Run:
         return self.status
 
 
-def check_restored(run, what, pty=None, drawn=True):
+def check_restored(run, what, pty=None, drawn=True, keypad=True):
+    """keypad: True where the keys are read on the terminal that shows the screen (its
+    keypad was set at the take-over), False where it must never be set, None where the
+    bytes of the take-over may have been dropped (a stalled terminal)."""
     pty = pty or run.ctty
     if pty.modes() != run.before:
         raise Failure(f"{what}: modes not as before:\n  before {run.before}\n"
@@ -183,6 +191,15 @@ def check_restored(run, what, pty=None, drawn=True):
         last_off = out.rfind(b"\x1b[?7l")
         if not out.endswith(RESTORE_END) or out.rfind(b"\x1b[0m\x1b[?7h") < last_off:
             raise Failure(f"{what}: the terminal was not given back; output ends {out[-120:]!r}")
+        first_paint = out.find(b"\x1b[?7l")
+        if keypad and not -1 < out.find(KEYPAD_ON) < first_paint:
+            raise Failure(f"{what}: no keypad mode at the take-over; output starts "
+                          f"{out[:40]!r}")
+        if keypad is False and KEYPAD_ON in out:
+            raise Failure(f"{what}: the keypad's mode set where no keys are read")
+        if out.rfind(KEYPAD_ON) > out.rfind(KEYPAD_OFF):
+            raise Failure(f"{what}: the keypad left in application mode; output ends "
+                          f"{out[-120:]!r}")
     left = pty.left_for_shell()
     if left:
         raise Failure(f"{what}: {left!r} left for the shell")
@@ -231,7 +248,7 @@ def stalled_terminal(program):
             run.ended(read_output=False)
             what = f"stalled terminal, {sig.name}"
             expect_status(run, -sig, what)
-            check_restored(run, what)
+            check_restored(run, what, keypad=None)
         finally:
             pty.close()
 
@@ -286,7 +303,7 @@ def pipeline_interrupted(program):
         run.type(b"abc\x03")
         run.ended()
         expect_status(run, -signal.SIGINT, "Ctrl-C in a pipeline")
-        check_restored(run, "Ctrl-C in a pipeline")
+        check_restored(run, "Ctrl-C in a pipeline", keypad=False)
     finally:
         os.close(producer_write)
         pty.close()
@@ -404,6 +421,77 @@ def typed_ahead_enter(program):
             pty.close()
 
 
+def raw(modes):
+    return not modes[3] & (termios.ICANON | termios.ECHO | termios.ISIG) and \
+        not modes[0] & termios.ICRNL
+
+
+def stop_discarded_session_leader(program):
+    """The program leads its session (as under tmux new-session, xterm -e, ssh -t): the
+    kernel discards a SIGTSTP's stop and no SIGCONT comes. The run goes on in raw mode at
+    once, the screen drawn again, the keypad set again; the key typed before the stop is
+    kept and the Enter typed after it is an Enter."""
+    pty = Pty()
+    try:
+        run = Run(program, pty)
+        run.wait_output(TITLE, "title screen")
+        mark = len(run.output)
+        run.type(b"0")
+        run.wait_output(b"0", "the 0 echoed", since=mark)
+        mark = len(run.output)
+        os.kill(run.pid, signal.SIGTSTP)
+        run.wait_output(KEYPAD_OFF, "the terminal given back for the stop", since=mark)
+        run.wait_output(REPAINT, "the repaint after the stop that did not happen",
+                        since=run.output.index(KEYPAD_OFF, mark))
+        after = run.output[run.output.index(KEYPAD_OFF, mark):]
+        if KEYPAD_ON not in after[:after.index(REPAINT)]:
+            raise Failure(f"discarded stop: the keypad not set again; output {after[:80]!r}")
+        if not raw(pty.modes()):
+            raise Failure(f"discarded stop: the terminal not raw again: {pty.modes()}")
+        mark = len(run.output)
+        run.type(b"\r")
+        run.wait_output(CLOSING, "N = 0 entered after the stop", since=mark)
+        run.type(b"x")
+        run.ended()
+        expect_status(run, 0, "discarded stop")
+        check_restored(run, "discarded stop")
+    finally:
+        pty.close()
+
+
+def stop_discarded_in_a_pipeline(program):
+    """sh -c 'producer | mtxsolve' (a shell without job control): Ctrl-Z at the terminal,
+    which only shows the screen, sends SIGTSTP to the whole group, and the kernel discards
+    the stop. The terminal keeps what drawing needs (no echo), the screen is drawn again,
+    and the dialogue goes on from the pipe."""
+    pty = Pty()
+    producer_read, producer_write = os.pipe()
+    try:
+        run = Run(program, pty, stdin=producer_read,
+                  argv=["/bin/sh", "-c", 'cat | "$0"', program])
+        os.close(producer_read)
+        run.wait_output(TITLE, "title screen in a pipeline")
+        drawing = pty.modes()
+        mark = len(run.output)
+        run.type(b"\x1a")
+        run.wait_output(REPAINT, "the repaint after the stop that did not happen", since=mark)
+        if pty.modes() != drawing:
+            raise Failure(f"discarded stop in a pipeline: modes {pty.modes()}, expected "
+                          f"{drawing}")
+        os.write(producer_write, b"0\r")
+        run.wait_output(CLOSING, "N = 0 from the pipe after the stop", since=mark)
+        os.write(producer_write, b"x")
+        os.close(producer_write)  # the producer ends, and with it the shell
+        producer_write = None
+        run.ended()
+        expect_status(run, 0, "discarded stop in a pipeline")
+        check_restored(run, "discarded stop in a pipeline", keypad=False)
+    finally:
+        if producer_write is not None:
+            os.close(producer_write)
+        pty.close()
+
+
 def two_terminals(program):
     keys, screen = Pty(), Pty()
     try:
@@ -425,6 +513,8 @@ def two_terminals(program):
         check_restored(run, "two terminals, the keys' terminal", drawn=False)
         if screen.modes() != screen_before or not run.output.endswith(RESTORE_END):
             raise Failure("two terminals: the screen's terminal not given back")
+        if KEYPAD_ON in run.output:
+            raise Failure("two terminals: the keypad's mode set where no keys are read")
     finally:
         keys.close()
         screen.close()
@@ -517,7 +607,8 @@ def too_little_memory(program):
 
 CASES = [stalled_terminal, every_ending_signal, ignored_signal_stays_ignored,
          pipeline_interrupted, failing_output, full_file_system, closed_pipe, typed_ahead_enter,
-         two_terminals, read_only_terminal, too_few_descriptors, too_little_memory]
+         stop_discarded_session_leader, stop_discarded_in_a_pipeline, two_terminals,
+         read_only_terminal, too_few_descriptors, too_little_memory]
 
 
 def main():

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The terminal layer on a real terminal, in tmux: the demo's screen (all 256 glyphs, a few
-attributes) at 80x25 and 80x24, a repaint after a resize, and the terminal given back
-(`stty -g`, cursor visibility) after every ending: a key, SIGTERM, SIGHUP, and a stop and
-continue by SIGTSTP and SIGCONT.
+attributes) at 80x25 and 80x24, a repaint after a resize, the keypad in application mode
+while the demo runs, and the terminal given back (`stty -g`, cursor visibility, the keypad
+in normal mode) after every ending: a key, SIGTERM, SIGHUP, a stop and continue by SIGTSTP
+and SIGCONT, and a stop that the kernel discards (a shell without job control runs the demo
+in an orphaned process group).
 
 Usage: test_terminal_demo.py <path of mtxsolve> [CHECK], or --list for the checks' names;
 terminal_demo is looked for beside mtxsolve.
@@ -120,6 +122,7 @@ class Case:
                           f"after {self.file('after')!r}")
         if self.tmux.value("demo", "#{cursor_flag}") != "1":
             raise Failure(f"{self.name}: cursor left hidden")
+        check_keypad(self, "0", f"{self.name}, after the end")
         # The demo's screen has text on the terminal's last row: the shell goes on at column 1
         # below it, the terminal scrolled by a line (and further by what the shell printed).
         lines = self.tmux.capture("demo", "-S", "-3").split("\n")
@@ -131,6 +134,14 @@ class Case:
     def close(self):
         self.tmux.kill()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def check_keypad(case, expected, what):
+    """The pane's application cursor keys and keypad, "1" on or "0" off."""
+    flags = (case.tmux.value("demo", "#{keypad_cursor_flag}"),
+             case.tmux.value("demo", "#{keypad_flag}"))
+    if flags != (expected, expected):
+        raise Failure(f"{what}: keypad cursor and keypad flags {flags}, expected {expected}")
 
 
 def check_screen(case, rows):
@@ -158,6 +169,7 @@ def check_screen(case, rows):
             raise Failure(f"glyph row colours: {row[:34]}")
     if case.tmux.value("demo", "#{cursor_flag}") != "0":
         raise Failure("the hidden cursor shape shows a cursor")
+    check_keypad(case, "1", "while the demo runs")
 
 
 def ended_by_key(demo):
@@ -213,6 +225,7 @@ def stop_and_continue(demo):
                           f"found {case.file('before')!r}")
         if case.tmux.value("demo", "#{cursor_flag}") != "1":
             raise Failure("cursor hidden while stopped")
+        check_keypad(case, "0", "while stopped")
         tty = case.tmux.value("demo", "#{pane_tty}")
         with open(tty, "w") as t:  # the pane is cleared while the demo is stopped
             t.write("\x1b[H\x1b[2J")
@@ -227,11 +240,33 @@ def stop_and_continue(demo):
         case.close()
 
 
+def stop_discarded(demo):
+    """Under sh -c, a shell without job control, the demo's process group is orphaned and
+    the kernel discards a SIGTSTP's stop: the demo goes on at once, raw (a key without Enter
+    ends it), its screen drawn again (the cursor hidden), its keypad set again."""
+    case = Case("discarded", demo, 25)
+    try:
+        case.wait_drawn()
+        os.kill(case.pid(), signal.SIGTSTP)
+        # The restore for the stop put the cursor below the last row, which scrolled the
+        # screen into the pane's history; the repaint draws it again from the top.
+        wait_for("the screen given back for the stop and drawn again", lambda: case.tmux.value(
+            "demo", "#{history_size}") != "0" and case.tmux.value(
+            "demo", "#{cursor_flag}") == "0" and case.tmux.screen()[0].startswith(
+            "TERMINAL DEMO"), case.text)
+        check_screen(case, 25)
+        case.tmux.run("send-keys", "-t", "demo", "x")
+        case.wait_ended(0)
+    finally:
+        case.close()
+
+
 CHECKS = [("ended_by_key", ended_by_key),
           ("ended_by_sigterm", lambda demo: ended_by_signal(demo, signal.SIGTERM)),
           ("ended_by_sighup", lambda demo: ended_by_signal(demo, signal.SIGHUP)),
           ("smaller_terminal_and_resize", smaller_terminal_and_resize),
-          ("stop_and_continue", stop_and_continue)]
+          ("stop_and_continue", stop_and_continue),
+          ("stop_discarded", stop_discarded)]
 
 
 def main():

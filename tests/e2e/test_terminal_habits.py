@@ -130,6 +130,24 @@ def resize_while_running(term):
     term.check_ending(s, "resized")
 
 
+def grow_after_the_view_moved(term):
+    """From 10x10, where the view has moved to the entry row 23 and its cursor, to 70x20:
+    the view is chosen again within the screen (rows 6-25, columns 11-80), never past its
+    last row or column, the cursor still in it."""
+    s = term.start(width=10, height=10)
+    term.go(s)
+    enter_all(term, s, ["2"])
+    rows = screen({**TITLE_ROWS, 20: TITLE_ROWS[20] + " 2"}, r23=INDENT + "A  1  1   =  ?")
+    cut = [row[24:34].rstrip() for row in rows]
+    term.wait_screen(s, cut[13:23], cursor=(6, 10), what="first coefficient prompt at 10x10")
+    term.tmux("resize-window", "-t", s, "-x", "70", "-y", "20")
+    cut = [row[10:80].rstrip() for row in rows]
+    term.wait_screen(s, cut[5:25], cursor=(20, 18), what="the prompt after growing to 70x20")
+    term.send(s, "C-c")
+    term.press_until_end(s, "Enter")
+    term.check_ending(s, "grown")
+
+
 def endings_leave_the_shell_below(term):
     """After a report at 80x25 the shell goes on below the report, not at the print
     position high up; after a break below "Hit any key"."""
@@ -273,7 +291,7 @@ def byte_order_mark(term):
         raise Failure("byte-order mark: a second mark was skipped too")
 
 
-SCENARIOS = [report_at_80x24, entry_row_at_60x20, resize_while_running,
+SCENARIOS = [report_at_80x24, entry_row_at_60x20, resize_while_running, grow_after_the_view_moved,
              endings_leave_the_shell_below, help_on_a_terminal, no_color, dumb_terminal,
              latin1_locale, byte_order_mark]
 

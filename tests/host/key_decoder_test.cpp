@@ -95,6 +95,21 @@ TEST(KeyDecoderTest, Vt220RxvtLinuxConsoleAndTmuxSequences) {
   });
 }
 
+// The keypad in application mode sends the VT100 keypad's SS3 codes, with NumLock on as
+// off: they type the PC keypad's characters, so numbers can be entered on it.
+TEST(KeyDecoderTest, ApplicationKeypadTypesTheKeypadsCharacters) {
+  run_cases({
+      {"digits 0-9",
+       "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+       {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939}},
+      {"point and Enter", "\x1bOn\x1bOM", {0x532E, 0xE00D}},
+      {"+ - * /", "\x1bOk\x1bOm\x1bOj\x1bOo", {0x4E2B, 0x4A2D, 0x372A, 0xE02F}},
+      {"VT100 comma and equals", "\x1bOl\x1bOX", {0x332C, 0x0D3D}},
+      {"with a modifier: no key", "\x1bO5q\x1bO2M", {}},
+      {"after an Alt prefix: no key", "\x1b\x1bOq", {}},
+  });
+}
+
 TEST(KeyDecoderTest, EscPrefixIsAltOrALoneEsc) {
   run_cases({
       {"Alt-a, Alt-A, Alt-z",
@@ -135,7 +150,7 @@ TEST(KeyDecoderTest, UnknownAndBrokenSequencesAreDroppedWhole) {
       {"modifier out of range", "\x1b[1;99A", {}},
       {"huge parameter", "\x1b[99999999999999~", {}},
       {"intermediate byte", "\x1b[1 q", {}},
-      {"unknown SS3", "\x1bOx", {}},
+      {"unknown SS3", "\x1bOz", {}},
       {"broken by CR", "\x1b[1\r", {0x1C0D}},
       {"broken by Esc", "\x1b[1\x1b[A", {0x4800}},
       {"incomplete at timeout", "\x1b[1;", {}},

@@ -165,6 +165,40 @@ TEST(TerminalRendererTest, SmallTerminalsShowThePartThatHoldsTheCursor) {
   }
 }
 
+// A terminal that grows after the view moved down or right: the view stays within the
+// screen (rows 1-25, columns 1-80) and keeps the cursor in it.
+TEST(TerminalRendererTest, GrowingTerminalKeepsTheViewWithinTheScreen) {
+  struct Row {
+    host::TerminalSize from, to;
+    int top, left;  // the part shown after the growth, the cursor at row 23, column 30
+  };
+  const Row rows[] = {{{10, 80}, {20, 80}, 5, 0},
+                      {{10, 10}, {10, 70}, 13, 10},
+                      {{10, 10}, {20, 70}, 5, 10},
+                      {{10, 10}, {22, 79}, 3, 1},
+                      {{10, 10}, {25, 80}, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.from.rows) + "x" + std::to_string(row.from.columns) + " to " +
+                 std::to_string(row.to.rows) + "x" + std::to_string(row.to.columns));
+    Fixture f(row.from);
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c)
+        f.video.set_cell(0, r, c, {static_cast<std::uint8_t>('A' + (r + c) % 26), 0x1F});
+    f.video.set_cursor_position(0, {22, 29});
+    f.present();
+    ASSERT_GT(f.renderer.view_top() + f.renderer.view_left(), 0) << "the view moved";
+    f.renderer.resize(row.to);
+    f.vt = test::VtScreen(row.to.rows, row.to.columns);
+    f.present();
+    EXPECT_EQ(f.renderer.view_top(), row.top);
+    EXPECT_EQ(f.renderer.view_left(), row.left);
+    f.expect_terminal_shows_video();
+    EXPECT_TRUE(f.vt.cursor_visible);
+    EXPECT_EQ(f.vt.row, 22 - row.top);
+    EXPECT_EQ(f.vt.column, 29 - row.left);
+  }
+}
+
 TEST(TerminalRendererTest, WithTheCursorHiddenTheRowLastWrittenIsShown) {
   Fixture f({24, 80});
   f.video.set_cursor_shape({0x27, 7});

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/console_host.h"
 #include "console/screen_fixture.h"
+#include "errors/run_error.h"
 #include "runtime/run.h"
 
 namespace {
@@ -65,17 +66,21 @@ struct Host : test::HeadlessHost<QueuedKeys> {
 
   // Runs the program's start-up and the run sequence until it ends or waits for a key that
   // is not queued. A run-time error is reported as the program's top level does.
+  // Where the dialogue stood when the run ended or stopped is left in dialogue.
   RunResult run() {
     static const char* const no_environment[] = {nullptr};
+    runtime::Run run(con);
     try {
-      runtime::Run run(con);
       const runtime::ProgramEnd end =
           runtime::run_program(run, no_environment, nullptr, solver::run_sequence);
+      dialogue = run.dialogue;
       return {Outcome::ended, end.exit_code};
     } catch (const StopAtWait&) {
+      dialogue = run.dialogue;
       return {Outcome::waiting, 0};
     }
   }
+  runtime::Dialogue dialogue;
 
   // Every cell: the rows' text, all in bright white on blue.
   ::testing::AssertionResult screen_is(const std::vector<std::string>& rows) const {
@@ -164,6 +169,47 @@ TEST(RunSequenceTest, RejectedCoefficientLeavesOnlyTheQuestionMarkOnRow23) {
   EXPECT_EQ(host.run().outcome, Outcome::waiting);
   EXPECT_TRUE(host.screen_is(with_row(title_rows("1"), 23, "? ")));
   EXPECT_EQ(host.position(), std::make_pair(23, 3));
+}
+
+// While the run waits, the run's dialogue record names what is asked, and the line entry
+// whether the line before was rejected and with which error.
+TEST(RunSequenceTest, TheDialogueRecordNamesWhatIsAsked) {
+  using runtime::DialogueStep;
+  struct Case {
+    std::string typed;
+    DialogueStep step;
+    std::int16_t row;
+    std::int16_t column;
+    std::uint16_t rejected;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {"", DialogueStep::entry_of_n, 0, 0, 0, 0},
+      {"abc\r", DialogueStep::entry_of_n, 0, 0, 1, 0},
+      {"40000\r", DialogueStep::entry_of_n, 0, 0, 1, errors::code::overflow},
+      {"40000\rx\r", DialogueStep::entry_of_n, 0, 0, 2, 0},
+      {"2\r", DialogueStep::coefficients, 1, 1, 0, 0},
+      {"2\r2\r1\r5\r", DialogueStep::coefficients, 2, 1, 0, 0},
+      {"2\r2\r1x\r", DialogueStep::coefficients, 1, 2, 1, 0},
+      {"2\r2\r1x\r1\r", DialogueStep::coefficients, 1, 3, 0, 0},
+      {"2\r2\r1\r5\r1\r3\r1E999\r", DialogueStep::coefficients, 2, 3, 1, errors::code::overflow},
+      {"1\r4\r2\r", DialogueStep::key_wait, 1, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Host host;
+    host.keys.type(c.typed);
+    EXPECT_EQ(host.run().outcome, Outcome::waiting);
+    EXPECT_EQ(host.dialogue.step, c.step);
+    if (c.step == DialogueStep::coefficients) {
+      EXPECT_EQ(host.dialogue.row, c.row);
+      EXPECT_EQ(host.dialogue.column, c.column);
+    }
+    if (c.step != DialogueStep::key_wait) {
+      EXPECT_EQ(host.con.line_entry.rejected_lines, c.rejected);
+      EXPECT_EQ(host.con.line_entry.rejection_error, c.error);
+    }
+  }
 }
 
 // The screens at the key wait; the key queued last ends it, exit code 0, and the screen keeps

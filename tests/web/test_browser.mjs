@@ -10,7 +10,9 @@
 //
 // Keys are typed as real key events; screens are checked cell by cell (character and
 // attribute) through the page's test hook, which reads the program's video memory. The
-// title screen's pixels are compared with a golden screenshot. The figures printed at the
+// title screen's pixels are compared with a golden screenshot; the focus ring, the glyphs'
+// crispness and the phone's readable view are checked on screenshots in device pixels; the
+// offline copy with the network cut (DevTools' offline mode). The figures printed at the
 // end are measurements, not checks.
 import {spawnSync} from 'child_process';
 import fs from 'fs';
@@ -41,27 +43,36 @@ try {
 const goldenPath = path.join(here, 'golden', 'title_screen.png');
 
 // The static server: the page's files, gzip-compressed when the browser accepts it; the
-// bytes sent for each path are counted.
+// bytes sent for each path are counted, those the service worker takes for its offline copy
+// (the worker itself, and the files it asks for afresh) apart. A test can serve other bytes
+// for a path (overrides), as a new build of the page would.
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm'};
+               '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+               '.png': 'image/png'};
 const sent = new Map();
+const sentToWorker = new Map();
+const overrides = new Map();
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
   const root = path.resolve(webDir);
   const file = path.join(root, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+  const override = overrides.get(name === '/' ? '/index.html' : name);
+  if (!override && (!file.startsWith(root + path.sep) || !fs.existsSync(file))) {
     response.writeHead(404);
     response.end();
     return;
   }
-  let body = fs.readFileSync(file);
+  let body = override || fs.readFileSync(file);
   const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                    'Cache-Control': 'no-cache'};
   if (/\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
     body = zlib.gzipSync(body, {level: 9});
     headers['Content-Encoding'] = 'gzip';
   }
-  sent.set(name, (sent.get(name) || 0) + body.length);
+  const forWorker = request.headers['service-worker'] === 'script' ||
+                    request.headers.pragma === 'no-cache';
+  const tally = forWorker ? sentToWorker : sent;
+  tally.set(name, (tally.get(name) || 0) + body.length);
   response.writeHead(200, headers);
   response.end(body);
 });
@@ -149,7 +160,7 @@ function videoText(video) {
 async function openPage(context = browser) {
   const page = await context.newPage();
   page.on('pageerror', (error) => fail('page error', error.message));
-  await page.setViewport({width: 752, height: 700});
+  await page.setViewport({width: 800, height: 700});
   await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
   await page.goto(origin + '/');
   await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting() &&
@@ -331,19 +342,304 @@ async function textInput() {
   await page.close();
 }
 
-// A value that does not convert is rejected and asked for again.
-async function rejectedValue() {
+// A value that does not convert is rejected and asked for again; the hint line says so from
+// the program's own state (the one-row window of the coefficients blanks the screen's
+// "Redo from start" at once), and so does the live region.
+async function rejectedValues() {
   const page = await openPage();
+  const hint = () => page.$eval('#hint', (e) => e.textContent);
   await typeLines(page, ['abc']);
   await waitScreen(page, 'a rejected N: Redo from start',
                    screen(withTitle({20: TITLE_ROWS[20] + ' abc'}), {22: 'Redo from start', 23: '?'}),
                    [3, 23]);
-  const hint = await page.$eval('#hint', (e) => e.textContent);
-  if (/not a value/.test(hint)) ok('a rejected N: the hint line says so');
-  else fail('a rejected N: the hint line says so', hint);
-  await typeLines(page, ['1', '4', '2']);
-  await waitScreen(page, 'a rejected N: the next answer counts', resultsScreen([' .5']));
+  let text = await hint();
+  if (/not taken/.test(text) && /type N/.test(text)) ok('a rejected N: the hint line says so');
+  else fail('a rejected N: the hint line says so', text);
+  await typeLines(page, ['2']);
+  const cases = [
+    // typed, row 23 afterwards, the hint's pattern
+    ['1x', '?', /^The line typed was not a value and was not taken: type the coefficient A 1 1 again/],
+    ['1E999', '?', /^The line typed was not taken \(Overflow\): type the coefficient A 1 1 again/],
+    ['4', 'A  1  2   =  ?', /^Type the coefficient A 1 2 and press Enter/],
+    ['1,2', '?', /^The line typed was not a value and was not taken: type the coefficient A 1 2 again/],
+  ];
+  for (const [typed, row23, pattern] of cases) {
+    const label = `a rejected coefficient: after "${typed}"`;
+    await typeLines(page, [typed]);
+    text = await page.waitForFunction((p) => new RegExp(p).test(document.getElementById('hint').textContent),
+                                      {timeout: 5000}, pattern.source).then(hint, hint);
+    if (pattern.test(text)) ok(`${label}, the hint says what is asked`);
+    else fail(`${label}, the hint says what is asked`, text);
+    const shown = (await page.evaluate(() => window.mtxsolveTest.text()))[22].trim();
+    if (shown === row23) ok(`${label}, row 23 shows "${row23}"`);
+    else fail(`${label}, row 23 shows "${row23}"`, shown);
+  }
+  const told = await page.waitForFunction(
+      () => /not taken: type the coefficient A 1 2 again/.test(document.getElementById('reader').textContent),
+      {timeout: 5000}).then(() => true, () => false);
+  if (told) ok('a rejected coefficient: the live region says it was not taken');
+  else fail('a rejected coefficient: the live region says it was not taken',
+            await page.$eval('#reader', (e) => e.textContent));
   await page.close();
+}
+
+// Where the keys go. While the program runs they go to it when the screen's field or nothing
+// has the focus, Tab included; Shift-Tab leaves for the buttons; after the end Tab reaches
+// every control. The line under the screen always says which.
+async function keysAndFocus() {
+  const page = await openPage();
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  const keyState = () => page.$eval('#key-state', (e) => e.dataset.state);
+  const expectFocus = async (label, id, state) => {
+    const [now, shown] = [await focused(), await keyState()];
+    if (now === id && shown === state) ok(label);
+    else fail(label, `the focus on ${now}, the line under the screen says "${shown}"`);
+  };
+  await expectFocus('focus: on load the keys go to the program', 'keys', 'program');
+  await page.keyboard.press('Tab');
+  await waitScreen(page, 'focus: Tab is the line editor\'s while the program runs',
+                   titleScreen(), [52, 20]);
+  await expectFocus('focus: Tab leaves the focus on the screen', 'keys', 'program');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  await expectFocus('focus: Shift-Tab moves to the buttons', 'copy', 'page');
+  await page.keyboard.type('7');
+  await waitScreen(page, 'focus: keys on a button do not reach the program', titleScreen(), [52, 20]);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  await expectFocus('focus: Shift-Tab from the first button goes back to the screen', 'keys', 'program');
+
+  // A click on the page outside the screen leaves the focus nowhere: typing still works.
+  const viewport = page.viewport();
+  await page.mouse.click(5, viewport.height - 5);
+  await expectFocus('focus: a click outside the screen, the keys still go to the program', 'BODY', 'program');
+  await page.keyboard.press('Escape');
+  await typeLines(page, ['0']);
+  await waitScreen(page, 'focus: typing after a click outside the screen reaches the program',
+                   screen({2: CLOSING}));
+  await expectFocus('focus: the first key gives the focus back to the screen', 'keys', 'program');
+  await page.keyboard.press('Space');
+  await waitEnd(page, 'focus: a key ends the run', 0);
+  await expectFocus('focus: after the end the keys go to the page', 'keys', 'page');
+  for (const id of ['run-again', 'copy', 'file']) {
+    await page.keyboard.press('Tab');
+    await expectFocus(`focus: after the end Tab reaches ${id}`, id, 'page');
+  }
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < 2; ++i) await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.mtxsolveTest.running() && window.mtxsolveTest.waiting());
+  await waitScreen(page, 'focus: Enter on "Run again" starts a run', titleScreen(), [44, 20]);
+  await expectFocus('focus: the new run has the keys', 'keys', 'program');
+  await page.close();
+}
+
+// Relative luminance and contrast ratio of sRGB colours, as WCAG defines them.
+function luminance([r, g, b]) {
+  const channel = (v) => {
+    const c = v / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+function contrast(a, b) {
+  const [x, y] = [luminance(a), luminance(b)];
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+}
+
+// Decodes PNG screenshots in the page: RGBA bytes, width and height.
+async function decodePngs(page, shots) {
+  return page.evaluate(async (list) => Promise.all(list.map(async (base64) => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    return {width: data.width, height: data.height, data: Array.from(data.data)};
+  })), shots.map((shot) => Buffer.from(shot).toString('base64')));
+}
+
+// The focus ring: the pixels around the screen with the focus on it and on a button. The
+// pixels that change must change with a contrast of at least 3:1, cover at least the area
+// of a 2 CSS pixel thick line around the screen, and lie outside it (nothing hides them).
+async function focusRing() {
+  const page = await openPage();
+  const box = await page.$eval('#screen-box', (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: r.x, y: r.y, width: r.width, height: r.height};
+  });
+  const margin = 12;
+  const clip = {x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin,
+                height: box.height + 2 * margin};
+  const focusedShot = await page.screenshot({clip, type: 'png'});
+  await page.focus('#copy');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const blurredShot = await page.screenshot({clip, type: 'png'});
+  const [focused, blurred] = await decodePngs(page, [focusedShot, blurredShot]);
+  let changed = 0, contrasting = 0, inside = 0;
+  for (let y = 0; y < focused.height; ++y) {
+    for (let x = 0; x < focused.width; ++x) {
+      const i = (y * focused.width + x) * 4;
+      const a = focused.data.slice(i, i + 3), b = blurred.data.slice(i, i + 3);
+      if (a.every((v, k) => v === b[k])) continue;
+      ++changed;
+      if (contrast(a, b) >= 3) ++contrasting;
+      if (x >= margin && x < focused.width - margin && y >= margin && y < focused.height - margin) ++inside;
+    }
+  }
+  const needed = 2 * 2 * (box.width + box.height);
+  const label = `focus ring: ${contrasting} pixels change with 3:1 contrast or more ` +
+                `(a 2 px line around the screen is ${needed.toFixed(0)})`;
+  if (contrasting >= needed && inside === 0) ok(label);
+  else fail(label, `${changed} pixels changed, ${inside} of them on the screen`);
+  await page.close();
+}
+
+// Crisp glyphs: the canvas holds the 720x400 screen with each pixel a block of whole pixels
+// of its own, and the browser shows each of the canvas's pixels as one device pixel. Checked
+// on a screenshot of the part in view, in device pixels.
+async function crispAt(page, label) {
+  const where = await page.evaluate(() => {
+    const ratio = devicePixelRatio;
+    const box = document.getElementById('screen-box');
+    const frame = box.getBoundingClientRect();
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getBoundingClientRect();
+    // The picture: the canvas's top left corner (a margin may follow).
+    const [across, down] = window.mtxsolveTest.scale();
+    const unit = shown.width / canvas.width;
+    const left = Math.max(shown.left, frame.left + box.clientLeft, 0);
+    const top = Math.max(shown.top, frame.top + box.clientTop, 0);
+    const right = Math.min(shown.left + 720 * across * unit, frame.left + box.clientLeft + box.clientWidth,
+                           innerWidth);
+    const bottom = Math.min(shown.top + 400 * down * unit, frame.top + box.clientTop + box.clientHeight,
+                            innerHeight);
+    const device = (at) => at * ratio;
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // Every block of the picture one colour.
+    let mixed = 0;
+    for (let y = 0; y < 400 * down; ++y) {
+      for (let x = 0; x < 720 * across; ++x) {
+        const i = (y * canvas.width + x) * 4;
+        const j = ((y - y % down) * canvas.width + (x - x % across)) * 4;
+        if (pixels[i] !== pixels[j] || pixels[i + 1] !== pixels[j + 1] || pixels[i + 2] !== pixels[j + 2]) ++mixed;
+      }
+    }
+    return {ratio, across, down, mixed, width: canvas.width,
+            size: [device(shown.width) / canvas.width, device(shown.height) / canvas.height],
+            canvas: [device(shown.left), device(shown.top)],
+            clip: [Math.ceil(device(left)), Math.ceil(device(top)), Math.floor(device(right)),
+                   Math.floor(device(bottom))],
+            source: Array.from(pixels)};
+  });
+  const near = (value, to) => Math.abs(value - to) < 1e-3;
+  if (!Number.isInteger(where.across) || !Number.isInteger(where.down) || where.mixed !== 0 ||
+      !where.size.every((s) => near(s, 1)) || !where.canvas.every((c) => near(c, Math.round(c)))) {
+    fail(label, `${where.across}x${where.down} canvas pixels per pixel (${where.mixed} mixed), ` +
+                `${where.size} device pixels per canvas pixel, the corner at ${where.canvas}`);
+    return;
+  }
+  const [x0, y0, x1, y1] = where.clip;
+  const shot = await page.screenshot({type: 'png', clip: {x: x0 / where.ratio, y: y0 / where.ratio,
+                                                          width: (x1 - x0) / where.ratio,
+                                                          height: (y1 - y0) / where.ratio}});
+  const [shown] = await decodePngs(page, [shot]);
+  const [left, top] = where.canvas.map(Math.round);
+  let differing = 0;
+  for (let y = 0; y < shown.height; ++y) {
+    for (let x = 0; x < shown.width; ++x) {
+      const i = (y * shown.width + x) * 4;
+      const j = ((y0 + y - top) * where.width + (x0 + x - left)) * 4;
+      if (Math.max(...[0, 1, 2].map((k) => Math.abs(shown.data[i + k] - where.source[j + k]))) > 8) ++differing;
+    }
+  }
+  const size = `${shown.width}x${shown.height}`;
+  const blocks = `${where.across}x${where.down}`;
+  if (differing === 0 && shown.width === x1 - x0 && shown.height === y1 - y0) {
+    ok(`${label}: ${blocks} device pixels per pixel, the ${size} in view as drawn`);
+  } else {
+    fail(label, `${differing} of the ${size} device pixels differ from the canvas's ${blocks} blocks`);
+  }
+}
+
+// The screen's size across windows: whole multiples of its pixels, the whole screen where it
+// is readable; on a phone the readable view around the cursor, the whole screen a tap away.
+async function legibility() {
+  const windows = [
+    {width: 1024, height: 768, deviceScaleFactor: 1},
+    {width: 1025, height: 769, deviceScaleFactor: 1},  // centred at half a pixel
+    {width: 1600, height: 1000, deviceScaleFactor: 1},
+    {width: 1024, height: 768, deviceScaleFactor: 2},
+    {width: 1280, height: 800, deviceScaleFactor: 1.25},
+  ];
+  for (const size of windows) {
+    const page = await openPage();
+    await page.setViewport(size);
+    await page.waitForFunction((ratio) => devicePixelRatio === ratio, {}, size.deviceScaleFactor);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const name = `${size.width}x${size.height} at ${size.deviceScaleFactor}x`;
+    const whole = await page.evaluate(() => {
+      const box = document.getElementById('screen-box').getBoundingClientRect();
+      const canvas = document.getElementById('screen').getBoundingClientRect();
+      return {fits: canvas.width <= box.width + 0.5 && canvas.height <= box.height + 0.5 &&
+                    canvas.right <= innerWidth && canvas.bottom <= innerHeight,
+              row: canvas.height / 25};
+    });
+    if (whole.fits && whole.row >= 12) ok(`${name}: the whole screen, rows ${whole.row.toFixed(1)} CSS px high`);
+    else fail(`${name}: the whole screen`, JSON.stringify(whole));
+    await crispAt(page, `${name}: crisp`);
+    await page.close();
+  }
+
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (error) => fail('page error', error.message));
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting() &&
+                                   window.mtxsolveTest.firstPaint !== null, {timeout: 20000});
+  // The cursor's cell on the page, and the part of the screen that is in view.
+  const cursorView = () => page.evaluate(() => {
+    const video = window.mtxsolveTest.video();
+    const box = document.getElementById('screen-box');
+    const frame = box.getBoundingClientRect();
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const [across, down] = window.mtxsolveTest.scale();
+    const unit = canvas.width / document.getElementById('screen').width;  // CSS px per canvas px
+    const cell = {width: 9 * across * unit, height: 16 * down * unit};
+    const left = canvas.left + video.column * cell.width, top = canvas.top + video.row * cell.height;
+    const border = box.clientLeft;
+    const view = {left: Math.max(frame.left + border, 0), top: Math.max(frame.top + border, 0),
+                  right: Math.min(frame.left + border + box.clientWidth, innerWidth),
+                  bottom: Math.min(frame.top + border + box.clientHeight, innerHeight)};
+    return {row: cell.height, inView: left >= view.left && left + cell.width <= view.right &&
+                                      top >= view.top && top + cell.height <= view.bottom,
+            pans: box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight,
+            fits: canvas.width <= box.clientWidth + 0.5 && canvas.height <= box.clientHeight + 0.5};
+  });
+  const phone = async (label) => {
+    const view = await cursorView();
+    if (view.row >= 12 && view.inView && view.pans) ok(`${label} (rows ${view.row.toFixed(1)} CSS px high)`);
+    else fail(label, JSON.stringify(view));
+  };
+  await phone('phone: readable rows with the cursor in view at the prompt for N');
+  await crispAt(page, 'phone: crisp');
+  await page.type('#keys', '2');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.mtxsolveTest.video().row === 22);
+  await phone('phone: the view follows the cursor to the coefficient prompt');
+  await page.tap('#whole-screen');
+  const whole = await cursorView();
+  const pressed = await page.$eval('#whole-screen', (b) => b.getAttribute('aria-pressed'));
+  if (whole.fits && pressed === 'true') ok('phone: "Whole screen" shows all of it');
+  else fail('phone: "Whole screen" shows all of it', JSON.stringify(whole));
+  await page.tap('#whole-screen');
+  await phone('phone: and back to the readable view');
+  await context.close();
 }
 
 // N = 0 (nothing to solve), N = 90 (beyond the largest system), a zero on the diagonal.
@@ -433,7 +729,99 @@ async function fileRun() {
   else fail('file run: the dialogue is shown', shown.slice(0, 200));
   if (name === 'n2_solved-dialogue.txt') ok('file run: the download is named after the file');
   else fail('file run: the download is named after the file', name);
+
+  // A dialogue longer than its box opens at the results.
+  await (await page.$('#file')).uploadFile(path.join(transcripts, 'n10_identity.in'));
+  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'n10_identity.in',
+                             {timeout: 10000});
+  const opened = await page.evaluate(() => {
+    const box = document.getElementById('dialogue');
+    const results = document.getElementById('dialogue-results');
+    if (results === null) return {results: 'not marked'};
+    const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
+    return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
+            first: results.textContent.split('\n').find((line) => line.trim() !== ''),
+            focused: document.activeElement === box};
+  });
+  if (opened.scrolled > 0 && Math.abs(opened.offset) < 1 && opened.first.trim() === 'X 1   =   1' &&
+      opened.focused) {
+    ok('file run: the dialogue opens at the results');
+  } else {
+    fail('file run: the dialogue opens at the results', JSON.stringify(opened));
+  }
   await page.close();
+}
+
+// Offline and installable: the service worker keeps the page, which then opens and runs with
+// the network cut; a new build (any file changed, so a new worker) replaces the copy kept.
+async function offline() {
+  // Installing is not offered in a private window (the contexts made apart): asked of the
+  // browser's own.
+  const installing = await openPage();
+  const client = await installing.createCDPSession();
+  const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length === 0) ok('offline: the page can be installed as an app');
+  else fail('offline: the page can be installed as an app', JSON.stringify(installabilityErrors));
+  await installing.close();
+
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 10000});
+  const icons = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+      return `${icon.sizes} ${bitmap.width}x${bitmap.height}`;
+    }));
+  });
+  if (icons.length >= 2 && icons.every((line) => line.split(' ')[0] === line.split(' ')[1])) {
+    ok(`offline: the manifest's icons (${icons.map((line) => line.split(' ')[0]).join(', ')})`);
+  } else {
+    fail('offline: the manifest\'s icons', icons.join('; '));
+  }
+
+  const reloadOffline = async (label) => {
+    await page.setOfflineMode(true);
+    await page.reload().catch(() => {});
+    const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
+                                              {timeout: 20000}).then(() => true, () => false);
+    if (loaded) await waitScreen(page, label, titleScreen(), [44, 20]);
+    else fail(label, 'the page did not load');
+    await page.setOfflineMode(false);
+    return loaded;
+  };
+  if (!(await reloadOffline('offline: a reload with the network cut runs the program'))) {
+    await context.close();
+    return;
+  }
+  await typeLines(page, ['1', '4', '2']);
+  await waitScreen(page, 'offline: and solves', resultsScreen([' .5']));
+
+  // A new build: a changed page, and so a worker with another version.
+  const worker = fs.readFileSync(path.join(webDir, 'sw.js'), 'utf8');
+  const newVersion = worker.replace(/const version = '([^']*)'/, "const version = '$1-new'");
+  if (newVersion === worker) fail('offline: the worker names its version', 'no version line in sw.js');
+  overrides.set('/sw.js', Buffer.from(newVersion));
+  overrides.set('/index.html', Buffer.from(
+      fs.readFileSync(path.join(webDir, 'index.html'), 'utf8').replace('<main>', '<main data-build="new">')));
+  try {
+    await page.reload();
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    // The new worker's cache, the old one dropped once it has taken over.
+    const replaced = await page.waitForFunction(async () => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0].endsWith('-new');
+    }, {timeout: 10000}).then(() => true, () => false);
+    await reloadOffline('offline: after a new build, the new copy runs with the network cut');
+    const build = await page.$eval('main', (e) => e.dataset.build);
+    const names = await page.evaluate(() => caches.keys());
+    if (replaced && build === 'new') ok('offline: the new build\'s files replace the old copy');
+    else fail('offline: the new build\'s files replace the old copy', `page ${build}, caches ${names}`);
+  } finally {
+    overrides.clear();
+    await context.close();
+  }
 }
 
 // Figures: load to the first drawn screen, bytes sent, key to painted echo, N = 89.
@@ -444,6 +832,7 @@ function median(values) {
 
 async function measures() {
   const loads = [];
+  sentToWorker.clear();
   for (let i = 0; i < 5; ++i) {
     const context = await browser.createBrowserContext();  // nothing cached
     sent.clear();
@@ -457,6 +846,8 @@ async function measures() {
               `(${loads.map((t) => t.toFixed(0)).join(', ')}; goal <= 150 ms)`);
   console.log(`measure: bytes sent gzipped for one load: ${total} ` +
               `(${bytes.map(([n, b]) => `${n} ${b}`).join(', ')}; goal <= 256000)`);
+  const kept = [...sentToWorker.values()].reduce((n, b) => n + b, 0);
+  console.log(`measure: bytes the service worker took for the offline copy in the five loads: ${kept}`);
 
   const page = await openPage();
   await page.evaluate(() => {
@@ -516,10 +907,14 @@ try {
   await editingKeys();
   await keyLineAndBreak();
   await textInput();
-  await rejectedValue();
+  await rejectedValues();
   await edgeCases();
+  await keysAndFocus();
+  await focusRing();
+  await legibility();
   await titlePixels();
   await fileRun();
+  await offline();
   await measures();
 } catch (error) {
   fail('browser test', error.stack);

@@ -69,6 +69,13 @@ constexpr SignalAction actions[] = {
 // clang-format on
 constexpr std::size_t action_count = sizeof actions / sizeof actions[0];
 
+// The keypad's application mode, on and off (terminfo's smkx and rmkx of the xterm family):
+// application cursor keys (CSI ? 1 h) and application keypad (ESC =). In it every common
+// terminal sends its editing keys in forms the key decoder knows; st, for one, sends
+// Delete, Insert and Ctrl-End otherwise as CSI P, CSI 4 h and CSI J.
+constexpr char keypad_on[] = "\x1b[?1h\x1b=";
+constexpr char keypad_off[] = "\x1b[?1l\x1b>";
+
 // How long an ending or a stop may spend writing the restore to a terminal that takes nothing.
 constexpr int restore_deadline_ms = 500;
 
@@ -92,7 +99,8 @@ struct SignalState {
   volatile std::sig_atomic_t taken = 0;     // taken over, not yet given back at the end
   volatile std::sig_atomic_t raw = 0;       // the run's modes in force
   volatile std::sig_atomic_t resized = 0;
-  volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t continued = 0;       // a repaint and the keypad mode are due
+  volatile std::sig_atomic_t continue_count = 0;  // continues while taken, for a stop to see
   std::atomic<int> cooked{0};        // bytes queued in the original modes, counted at a (re)take
   std::uint8_t stopped_keys[256]{};  // keys a stop took out of the terminal
   volatile std::sig_atomic_t stopped_count = 0;
@@ -294,11 +302,26 @@ void keep_unread_keys() {
   if (n > 0) state.stopped_count = state.stopped_count + static_cast<int>(n);
 }
 
+// The run's modes again after the shell has had the terminal, and a full repaint (with the
+// keypad mode) at the next chance. Async-signal-safe.
+void resume() {
+  take_modes();
+  state.continued = 1;
+  wake();
+}
+
 void on_stop(int signal) {
   const int saved = errno;
   keep_unread_keys();
+  const bool gave_back = state.raw != 0;
+  const std::sig_atomic_t continues = state.continue_count;
   give_back_bounded(false);
   default_action(signal);  // stops here until SIGCONT, whose handler takes the modes again
+  // Back without a continue: the kernel discarded the stop, as it does in a process group
+  // with no parent in another group of its session (the program leads its session, or runs
+  // under a shell without job control). No SIGCONT will come: the run goes on at once in
+  // its own modes, the screen drawn again over the restore.
+  if (gave_back && state.continue_count == continues) resume();
   for (std::size_t i = 0; i < action_count; ++i)
     if (actions[i].signal == signal) install(i);
   errno = saved;
@@ -312,9 +335,8 @@ void on_resize(int) {
 void on_continue(int) {
   if (!state.taken) return;
   const int saved = errno;
-  take_modes();
-  state.continued = 1;
-  wake();
+  state.continue_count = state.continue_count + 1;
+  resume();
   errno = saved;
 }
 
@@ -427,6 +449,7 @@ void Terminal::prepare_restore_bytes() {
     return;
   }
   put(r, "\x1b[0m\x1b[?7h");
+  if (keypad_) put(r, keypad_off);
   int row = 0;
   bool line_feed = false;
   if (renderer_ && renderer_->end_place(row, line_feed)) {
@@ -482,31 +505,36 @@ bool Terminal::take_over() {
     return false;
   }
   sink_.set_fd(draw_fd);
+  // The keys are read where the screen is drawn: the keypad in application mode.
+  keypad_ = keys_here && !dumb_;
 
-  SignalsBlocked blocked;
-  owns_state_ = true;
-  state.draw_fd = draw_fd;
-  state.key_fd = key_fd_;
-  state.wake_read = wake[0];
-  state.wake_write = wake[1];
-  for (int i = 0; i < tty_count; ++i) state.ttys[i] = ttys[i];
-  state.tty_count = tty_count;
-  state.resized = 0;
-  state.continued = 0;
-  prepare_restore_bytes();
+  {
+    SignalsBlocked blocked;
+    owns_state_ = true;
+    state.draw_fd = draw_fd;
+    state.key_fd = key_fd_;
+    state.wake_read = wake[0];
+    state.wake_write = wake[1];
+    for (int i = 0; i < tty_count; ++i) state.ttys[i] = ttys[i];
+    state.tty_count = tty_count;
+    state.resized = 0;
+    state.continued = 0;
+    prepare_restore_bytes();
 
-  for (std::size_t i = 0; i < action_count; ++i) {
-    sigaction(actions[i].signal, nullptr, &state.previous[i]);
-    state.installed[i] = !(actions[i].keep_if_ignored && state.previous[i].sa_handler == SIG_IGN);
-    if (state.installed[i]) install(i);
+    for (std::size_t i = 0; i < action_count; ++i) {
+      sigaction(actions[i].signal, nullptr, &state.previous[i]);
+      state.installed[i] = !(actions[i].keep_if_ignored && state.previous[i].sa_handler == SIG_IGN);
+      if (state.installed[i]) install(i);
+    }
+    if (!state.exit_hook) {
+      std::atexit(restore_at_exit);
+      state.exit_hook = true;
+    }
+    take_modes();
+    state.taken = 1;
+    taken_over_ = true;
   }
-  if (!state.exit_hook) {
-    std::atexit(restore_at_exit);
-    state.exit_hook = true;
-  }
-  take_modes();
-  state.taken = 1;
-  taken_over_ = true;
+  if (keypad_) sink_.write(keypad_on, sizeof keypad_on - 1);
   return true;
 }
 
@@ -543,8 +571,11 @@ void Terminal::take_signal_events() {
   while (read(state.wake_read, drain, sizeof drain) > 0) {
   }
   if (state.continued || state.resized) {
+    // After a stop the terminal had its keypad in normal mode again.
+    const bool continued = state.continued != 0;
     state.continued = 0;
     state.resized = 0;
+    if (continued && keypad_) sink_.write(keypad_on, sizeof keypad_on - 1);
     if (renderer_) renderer_->resize(query_size(screen_fd_));
   }
 }

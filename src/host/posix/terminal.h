@@ -10,16 +10,21 @@
 // arrive as keys. A screen's terminal whose keys are not read (`producer | mtxsolve`, or
 // standard output on a second terminal) gets only what drawing needs, no ECHO and no OPOST:
 // its line editing and signal keys stay, so Ctrl-C there interrupts. When standard input is
-// a terminal opened read-only, the screen is drawn through a handle opened by its name. Then
-// the signal handling:
+// a terminal opened read-only, the screen is drawn through a handle opened by its name. When
+// the keys are read where the screen is drawn, its keypad goes into application mode
+// (CSI ? 1 h, ESC =), in which every common terminal sends its editing keys in the forms the
+// key decoder knows. Then the signal handling:
 //   every signal whose default action ends the process and that can be caught (TERM, HUP,
 //   INT, QUIT, ALRM, USR1, USR2, VTALRM, PROF, XCPU, XFSZ, IO, PWR, STKFLT, SYS, TRAP, ILL;
 //   best effort SEGV, BUS, FPE, ABRT): restore, then end the process with that signal; one
 //   that the parent set to be ignored stays ignored
 //   SIGTSTP      the keys typed and not yet read taken out of the terminal (the shell would
-//                read them; take_stopped_keys hands them on), restore, stop
-//   SIGCONT      the run's modes again, a full repaint at the next chance; the bytes typed
-//                meanwhile are counted (take_cooked_count)
+//                read them; take_stopped_keys hands them on), restore, stop; a stop that the
+//                kernel discards (an orphaned process group: the program leads its session,
+//                or runs under a shell without job control) comes back with no SIGCONT, and
+//                the run goes on at once as after a continue
+//   SIGCONT      the run's modes again, the keypad mode and a full repaint at the next
+//                chance; the bytes typed meanwhile are counted (take_cooked_count)
 //   SIGWINCH     a full repaint (at the new size) at the next chance
 // Handlers only set flags, write to the wake pipe, set the terminal modes and write the
 // prepared restore bytes: they never draw. Frames are written with the stop, continue and
@@ -28,12 +33,13 @@
 // handler drops the frame in flight and writes the restore without waiting more than about
 // half a second; the modes are set at once, never after draining the output.
 //
-// restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the cursor
-// at column 1 below the last screen's text (CSI r ; 1 H once anything was drawn, and a line
-// feed where that is past the last row: see TerminalRenderer::end_place), the terminal's
-// default cursor shape (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the modes of every
-// terminal changed as found. It is idempotent and may be called from any ending; the
-// destructor and process exit call it too.
+// restore() gives everything back: SGR reset (CSI 0 m), autowrap on (CSI ? 7 h), the keypad
+// in normal mode where it was set (CSI ? 1 l, ESC >), the cursor at column 1 below the last
+// screen's text (CSI r ; 1 H once anything was drawn, and a line feed where that is past the
+// last row: see TerminalRenderer::end_place), the terminal's default cursor shape
+// (CSI 0 SP q), the cursor shown (CSI ? 25 h), and the modes of every terminal changed as
+// found. It is idempotent and may be called from any ending; the destructor and process
+// exit call it too.
 //
 // The screen is drawn by a TerminalRenderer (see there for the drawing sequences), made at
 // the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
@@ -128,7 +134,8 @@ class Terminal final : public Presenter {
 
   int screen_fd_ = -1;
   int key_fd_ = -1;
-  bool dumb_ = false;  // the terminal cannot place its cursor: a LineEcho instead of a renderer
+  bool dumb_ = false;    // the terminal cannot place its cursor: a LineEcho instead of a renderer
+  bool keypad_ = false;  // the keypad in application mode: the keys are read where it is drawn
   detail::TerminalSink sink_;
   std::optional<TerminalRenderer> renderer_;
   std::optional<LineEcho> echo_;

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The keypad's application mode, set where the keys are read and put back at every ending.
+constexpr const char* keypad_on = "\x1b[?1h\x1b=";
+constexpr const char* keypad_off = "\x1b[?1l\x1b>";
+const std::string restore_head = std::string("\x1b[0m\x1b[?7h") + keypad_off;
 constexpr const char* restore_tail = "\x1b[0 q\x1b[?25h";
 
 bool readable(int fd) {
@@ -44,10 +48,12 @@ struct TerminalTest : testing::Test {
 // A terminal taken over on the pty, the refresh of its key waits on a video, and the first
 // frame drawn.
 struct ShownTerminal {
-  explicit ShownTerminal(int fd) : terminal(fd, fd), video(terminal), refresh(terminal, video) {
+  explicit ShownTerminal(int fd, int key_fd)
+      : terminal(fd, key_fd), video(terminal), refresh(terminal, video) {
     terminal.take_over();
     refresh.before_block();
   }
+  explicit ShownTerminal(int fd) : ShownTerminal(fd, fd) {}
   host::Terminal terminal;
   host::Video video;
   host::ScreenRefresh refresh;
@@ -58,6 +64,7 @@ TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
     host::Terminal terminal(pty.slave, pty.slave);
     terminal.take_over();
     EXPECT_TRUE(is_raw(pty.modes()));
+    EXPECT_EQ(pty.drain(), keypad_on) << "the keypad's mode at the take-over, nothing drawn";
     host::Video video(terminal);
     video.set_cell(0, 4, 0, {'X', 0x07});
     video.set_cursor_position(0, {4, 9});
@@ -65,7 +72,7 @@ TEST_F(TerminalTest, TakesRawModeAndGivesEverythingBackOnce) {
     EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "first paint clears";
     terminal.restore();
     // The shell goes on at column 1 of the row below the text.
-    EXPECT_EQ(pty.drain(), std::string("\x1b[0m\x1b[?7h\x1b[6;1H") + restore_tail);
+    EXPECT_EQ(pty.drain(), restore_head + "\x1b[6;1H" + restore_tail);
     EXPECT_TRUE(test::same_modes(pty.modes(), found));
     EXPECT_EQ(terminal.wake_fd(), -1);
     terminal.restore();
@@ -90,7 +97,7 @@ TEST_F(TerminalTest, EndingSignalsRestoreAndEndWithThatSignal) {
         },
         testing::KilledBySignal(signal), "");
     const std::string out = pty.drain();
-    EXPECT_NE(out.find(std::string("\x1b[0m\x1b[?7h\x1b[23;1H") + restore_tail), std::string::npos);
+    EXPECT_NE(out.find(restore_head + "\x1b[23;1H" + restore_tail), std::string::npos);
     EXPECT_TRUE(test::same_modes(pty.modes(), found));
   }
 }
@@ -189,7 +196,8 @@ TEST_F(TerminalTest, ScreenOnlyTerminalGetsWhatDrawingNeedsAndAKeyTerminalRawMod
     terminal.restore();
     EXPECT_TRUE(test::same_modes(pty.modes(), found));
     EXPECT_TRUE(test::same_modes(keys.modes(), keys_found));
-    pty.drain();
+    EXPECT_EQ(pty.drain().find("\x1b[?1"), std::string::npos) << "no keypad mode: no keys here";
+    EXPECT_EQ(keys.drain(), "");
   }
 }
 
@@ -303,6 +311,7 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
     GTEST_SKIP() << "stop signals are discarded in this process group";
   }
   const std::string before_stop = pty.drain();
+  EXPECT_NE(before_stop.find(restore_head), std::string::npos);
   EXPECT_NE(before_stop.find(restore_tail), std::string::npos);
   EXPECT_TRUE(test::same_modes(pty.modes(), found)) << "modes given back while stopped";
   int left = -1;
@@ -312,7 +321,51 @@ TEST_F(TerminalTest, StopRestoresFirstAndContinueTakesOverAgain) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the key kept, raw mode again after the continue";
-  EXPECT_NE(pty.drain().find("\x1b[2J"), std::string::npos) << "full repaint";
+  const std::string after = pty.drain();
+  EXPECT_NE(after.find(std::string(keypad_on) + "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J"),
+            std::string::npos)
+      << "the keypad's mode again, then a full repaint";
+}
+
+// In a process group with no parent in another group of its session (the program leads its
+// session, or a shell without job control runs it) the kernel discards a stop, and no
+// continue comes: the run goes on at once in its own modes, with no key lost or merged, and
+// the screen is drawn again over the restore. With the keys read (raw mode) and without them
+// (`producer | mtxsolve`: what drawing needs).
+TEST_F(TerminalTest, StopThatTheKernelDiscardsLeavesTheRunAsItWas) {
+  for (const bool keys_read : {true, false}) {
+    SCOPED_TRACE(keys_read ? "keys read" : "screen only");
+    const auto run = [&] {
+      if (setsid() < 0) _exit(10);  // leads a session of its own: an orphaned group
+      ShownTerminal shown(pty.slave, keys_read ? pty.slave : -1);
+      const termios run_modes = pty.modes();
+      host::TerminalKeys keys(pty.slave, shown.refresh);
+      pollfd typed{pty.slave, POLLIN, 0};
+      if (keys_read && (write(pty.master, "7", 1) != 1 || poll(&typed, 1, 5000) != 1)) _exit(11);
+      raise(SIGTSTP);
+      if (!test::same_modes(pty.modes(), run_modes)) _exit(12);  // at once, not later
+      if (keys_read) {
+        // The key typed before the stop comes first, then those typed after it.
+        if (write(pty.master, "\r8", 2) != 2) _exit(13);
+        if (keys.read() != 0x0837) _exit(14);
+        if (keys.read() != 0x1C0D || keys.read() != 0x0938) _exit(15);
+      }
+      shown.refresh.before_block();
+      shown.terminal.restore();
+      _exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+    const std::string out = pty.drain();
+    const std::size_t given_back = out.find("\x1b[0m\x1b[?7h");
+    ASSERT_NE(given_back, std::string::npos) << "the stop gave the terminal back first";
+    const std::size_t repaint = out.find("\x1b[2J", given_back);
+    EXPECT_NE(repaint, std::string::npos) << "a full repaint after the stop came back";
+    EXPECT_EQ(out.find(keypad_on, given_back) != std::string::npos, keys_read);
+    EXPECT_TRUE(test::same_modes(pty.modes(), found));
+    int left = -1;
+    ioctl(pty.slave, FIONREAD, &left);
+    EXPECT_EQ(left, 0) << "every key typed read by the run";
+  }
 }
 
 TEST_F(TerminalTest, WithoutAScreenNothingIsTakenOrDrawn) {
