@@ -1,4 +1,5 @@
-// scan_value for a double target against std::from_chars and strtod on the same lines.
+// scan_value for a double target against std::from_chars and strtod on the same lines: short
+// numbers as typed, and long ones as other programs write them.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -37,13 +38,38 @@ const std::vector<std::string>& lines() {
   return all;
 }
 
-void scan_value_double(benchmark::State& state, fp::Engine engine) {
+// Coefficients copied from other programs: 15 to 17 significant digits, in E form
+// ("-1.23456789012345E-03") or in fixed form with up to four zeros after the point, the zero
+// before it kept or left out ("0.000123...", ".000123...").
+const std::vector<std::string>& long_lines() {
+  static const std::vector<std::string> all = [] {
+    std::mt19937_64 random(3);
+    std::vector<std::string> v;
+    for (int i = 0; i < 4096; ++i) {
+      std::string s = random() % 2 == 0 ? "-" : "";
+      const int digits = 15 + static_cast<int>(random() % 3);
+      std::string d(1, static_cast<char>('1' + random() % 9));
+      while (static_cast<int>(d.size()) < digits) d += static_cast<char>('0' + random() % 10);
+      const int zeros = static_cast<int>(random() % 5);
+      switch (random() % 3) {
+        case 0: s += d.substr(0, 1) + "." + d.substr(1) + "E-0" + std::to_string(zeros + 1); break;
+        case 1: s += "0." + std::string(static_cast<std::size_t>(zeros), '0') + d; break;
+        default: s += "." + std::string(static_cast<std::size_t>(zeros), '0') + d; break;
+      }
+      v.push_back(s);
+    }
+    return v;
+  }();
+  return all;
+}
+
+void scan_value_double(benchmark::State& state, fp::Engine engine, bool long_numbers) {
   if (engine == fp::Engine::coprocessor && !fp::coprocessor_available()) {
     state.SkipWithError("no coprocessor");
     return;
   }
   fp::select_engine(engine);
-  const auto& v = lines();
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
     const auto* line = reinterpret_cast<const std::uint8_t*>(v[i++ & 4095].c_str());
@@ -51,8 +77,9 @@ void scan_value_double(benchmark::State& state, fp::Engine engine) {
   }
 }
 
-void from_chars_double(benchmark::State& state) {
-  const auto& v = lines();
+// The same lines for the library's conversions.
+void from_chars_double(benchmark::State& state, bool long_numbers) {
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& s = v[i++ & 4095];
@@ -62,18 +89,21 @@ void from_chars_double(benchmark::State& state) {
   }
 }
 
-void strtod_double(benchmark::State& state) {
-  const auto& v = lines();
+void strtod_double(benchmark::State& state, bool long_numbers) {
+  const auto& v = long_numbers ? long_lines() : lines();
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(std::strtod(v[i++ & 4095].c_str(), nullptr));
   }
 }
 
-BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor);
-BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software);
-BENCHMARK(from_chars_double);
-BENCHMARK(strtod_double);
+BENCHMARK_CAPTURE(scan_value_double, coprocessor, fp::Engine::coprocessor, false);
+BENCHMARK_CAPTURE(scan_value_double, software, fp::Engine::software, false);
+BENCHMARK_CAPTURE(scan_value_double, long_numbers, fp::Engine::software, true);
+BENCHMARK_CAPTURE(from_chars_double, short_numbers, false);
+BENCHMARK_CAPTURE(from_chars_double, long_numbers, true);
+BENCHMARK_CAPTURE(strtod_double, short_numbers, false);
+BENCHMARK_CAPTURE(strtod_double, long_numbers, true);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Random terminal bytes, with the Esc timeout striking at random points, through the key
-// decoder. Every keystroke word it gives must be one its tables can give, the timeout must
-// leave nothing held, and after it the decoder must read a plain key correctly.
+// decoder reading them in UTF-8 or in one of the locales' other character sets (single-byte
+// and multi-byte). Every keystroke word it gives must be one its tables can give, the
+// timeout must leave nothing held, and after it the decoder must read a plain key correctly.
 #include "host/key_decoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
+#include "host/posix/locale_charset.h"
 
 namespace {
 
@@ -43,8 +45,13 @@ void check(const host::KeyWords& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const host::LocaleCharset charsets[] = {
+      host::LocaleCharset("UTF-8"),   host::LocaleCharset("ISO-8859-1"),
+      host::LocaleCharset("GB18030"), host::LocaleCharset("SHIFT_JIS"),
+      host::LocaleCharset("EUC-JP"),  host::LocaleCharset("BIG5"),
+  };
   FuzzedDataProvider input(data, size);
-  host::KeyDecoder decoder;
+  host::KeyDecoder decoder(&charsets[input.ConsumeIntegralInRange<std::size_t>(0, 5)]);
   while (input.remaining_bytes() > 0) {
     const auto run = input.ConsumeIntegralInRange<std::size_t>(0, 24);
     for (std::size_t i = 0; i < run && input.remaining_bytes() > 0; ++i) {

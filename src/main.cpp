@@ -23,6 +23,7 @@
 #include "errors/run_error.h"
 #include "host/posix/handle_kind.h"
 #include "host/posix/heap.h"
+#include "host/posix/locale_charset.h"
 #include "host/posix/no_keys.h"
 #include "host/posix/screen_refresh.h"
 #include "host/posix/standard_handles.h"
@@ -123,7 +124,7 @@ int run() {
   host::ScreenRefresh input_wait_refresh(terminal, video);
   host::StandardHandles handles(video, 0, 1, input_kind, output_kind);
   handles.set_events(&input_wait_refresh);
-  if (terminal.lines_only()) handles.write_as_lines();
+  if (terminal.lines_only()) handles.write_as_lines(host::LocaleCharset::from_environment());
   host::ScreenRefresh key_wait_refresh(terminal, video, &handles);
 
   // Keys come from the terminal only when standard input is the terminal; otherwise the

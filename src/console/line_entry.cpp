@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "errors/run_error.h"
+#include "host/byte_runs.h"
 
 namespace console {
 
@@ -171,7 +173,7 @@ void apply_pending(Editor& e) {
   }
   begin_edit(e, s.cursor);
   if (s.insert_mode) std::memmove(e.line + s.cursor + n, e.line + s.cursor, s.length - s.cursor);
-  std::memcpy(e.line + s.cursor, s.pending, n);
+  host::copy_short(e.line + s.cursor, s.pending, n);
   s.length = static_cast<std::uint16_t>(new_length);
   s.cursor = static_cast<std::uint16_t>(s.cursor + n);
   e.line[s.length] = 0;
@@ -373,6 +375,24 @@ bool input_character(int byte, std::uint8_t& code) {
   return true;
 }
 
+// The number of bytes from 20h on at the start of bytes[0..count), the characters that are
+// taken as they are. Eight bytes at a time while eight remain: in a word of eight bytes, a
+// byte below 20h sets its top bit in (word - 2020..20h) & ~word & 8080..80h, and the lowest
+// byte so marked is the first such byte (a borrow only runs upwards, out of a byte that is
+// below 20h itself); bytes from 80h on are never marked. Only the bytes at the start of the
+// span are looked at: reading stops at the first byte below 20h.
+std::size_t character_run(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::size_t n = 0;
+  for (; count - n >= 8; n += 8) {
+    const std::uint64_t word = host::eight_bytes(bytes + n);
+    const std::uint64_t marked = (word - 0x20 * ones) & ~word & (0x80 * ones);
+    if (marked != 0) return n + static_cast<std::size_t>(std::countr_zero(marked) / 8);
+  }
+  while (n < count && bytes[n] >= 0x20) ++n;
+  return n;
+}
+
 // Both handles redirected: nothing is shown and no key is waited for, so the bytes that are
 // characters go into the pending group one after another with nothing else to do: the same
 // group, applied at 16 characters, that the key path builds of them (the count is kept here
@@ -400,11 +420,8 @@ KeyEvent next_redirected_command(Editor& e) {
     for (;;) {
       // Bytes from 20h on are characters as they are: copied in as far as the group has room.
       const std::size_t room = std::min<std::size_t>(group_limit - count, ahead.size() - run);
-      std::size_t n = 0;
-      while (n < room && ahead[run + n] >= 0x20) {
-        s.pending[count + n] = ahead[run + n];
-        ++n;
-      }
+      const std::size_t n = character_run(ahead.data() + run, room);
+      host::copy_short(s.pending + count, ahead.data() + run, n);
       count += static_cast<unsigned>(n);
       run += n;
       if (count == group_limit) {
@@ -437,6 +454,33 @@ KeyEvent next_redirected_command(Editor& e) {
     if (input_key(e, byte, key)) return key;
     // The LF of a CR LF: read on.
   }
+}
+
+// Both handles redirected, and the next line read ahead whole: at most line_limit characters
+// from 20h on, then the CR or LF that ends it (after the LF that completes the last line's
+// CR LF). The short way above would put them into the line 16 at a time, each group applied
+// at the end of the line with one redraw, and Enter would redraw once more: the line is taken
+// here in one copy, with the same line, redraws and CR/LF state, and nothing else to do.
+// False, with nothing taken, for any other line. It takes a redirected line in about two
+// thirds of the time of the groups alone (bench/NOTES.md).
+bool take_whole_line(Editor& e) {
+  host::Handles& handles = e.con.handles;
+  LineEntryState& s = e.s;
+  const std::span<const std::uint8_t> ahead = handles.input_ahead();
+  const std::size_t skip = s.last_input_byte_was_cr && !ahead.empty() && ahead[0] == 0x0A ? 1 : 0;
+  const std::size_t n =
+      character_run(ahead.data() + skip, std::min(ahead.size() - skip, line_limit + 1));
+  if (n > line_limit || skip + n == ahead.size()) return false;
+  const std::uint8_t end = ahead[skip + n];
+  if (end != 0x0D && end != 0x0A) return false;
+  host::copy_short(e.line, ahead.data() + skip, n);
+  e.line[n] = 0;
+  s.length = s.cursor = static_cast<std::uint16_t>(n);
+  s.redraws += (n + group_limit - 1) / group_limit + 1;
+  s.last_input_byte_was_cr = end == 0x0D;
+  s.done = true;
+  handles.take_input(skip + n + 1);
+  return true;
 }
 
 KeyEvent next_key(Editor& e) {
@@ -509,11 +553,12 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
   return true;
 }
 
-// The line editor; with runs, the characters of redirected input while both handles are
-// redirected take next_redirected_command's short way into the pending group. With line_end,
+// The line editor; with runs, while both handles are redirected, a whole line read ahead
+// is taken by take_whole_line, and the characters of any other line take
+// next_redirected_command's short way into the pending group. With line_end,
 // the entry statement's line end follows the line at once: on redirected output it goes out
-// with the line. The short way takes a redirected line in about two thirds of the time key
-// by key (bench/NOTES.md).
+// with the line. The short ways take a redirected line in about a third of the time key by
+// key (bench/NOTES.md).
 std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;
@@ -527,10 +572,13 @@ std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = fa
   Editor e{con, s, line, echo};
 
   con.screen.line_entry_in_progress = true;
-  wrap_fix(e);
-  while (!s.done) {
-    if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con)) apply_pending(e);
-    act_on_key(e, runs && !echo ? next_redirected_command(e) : next_key(e));
+  if (!runs || echo || !take_whole_line(e)) {
+    wrap_fix(e);
+    while (!s.done) {
+      if (con.keyboard.input_is_console && s.pending_count > 0 && !key_waiting(con))
+        apply_pending(e);
+      act_on_key(e, runs && !echo ? next_redirected_command(e) : next_key(e));
+    }
   }
   con.screen.line_entry_in_progress = false;
   // At Enter the whole line also goes to redirected standard output, counted there like

@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define MTXSOLVE_FP_ROW_BLOCKS 1
 #endif
@@ -452,8 +453,22 @@ constexpr std::size_t lane_count = 4;                       // the rows of one r
 constexpr std::uint64_t one_bits = 0x3FF0'0000'0000'0000u;  // 1.0
 constexpr std::size_t block_columns = 128;                  // the copy's size
 
+// AVX2 in the processor with its registers kept by the system: CPUID leaf 1 (AVX, and
+// XGETBV there to ask), XGETBV (the XMM and YMM state on) and leaf 7 (AVX2). Asked when the
+// first block would run, so that a run on the coprocessor engine asks nothing: on a virtual
+// machine each CPUID is a trip to the hypervisor, and the compiler's own check of the
+// processor asks some twenty of them from a constructor at start-up, on every run.
 bool blocks_available() {
-  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  static const bool available = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+      return false;
+    unsigned state = 0, high = 0;
+    __asm__("xgetbv" : "=a"(state), "=d"(high) : "c"(0));
+    constexpr unsigned xmm_and_ymm = 0x6;
+    if ((state & xmm_and_ymm) != xmm_and_ymm) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+  }();
   return available;
 }
 

@@ -8,8 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
+
+#include "host/byte_runs.h"
 
 namespace host {
 
@@ -56,7 +57,7 @@ class Handles {
   // about half the time of a coefficient's output runs (bench/NOTES.md).
   void write(const std::uint8_t* bytes, std::size_t count) {
     if (count <= static_cast<std::size_t>(window_end_ - window_next_)) {
-      append_small(window_next_, bytes, count);
+      copy_short(window_next_, bytes, count);
       window_next_ += count;
       return;
     }
@@ -69,6 +70,13 @@ class Handles {
   // Writes out what redirected output has gathered and not yet written; throws OutputError
   // when that fails. Handles that gather nothing have nothing to do.
   virtual void flush() {}
+  // The end of the run's output: flush(), and whatever the output then needs so that what
+  // follows it (the shell) begins a line of its own. May throw OutputError.
+  virtual void finish() { flush(); }
+  // The column a terminal written as lines stands at after the output written out so far,
+  // counted from the start of its line (not reduced by the terminal's width); 0 for any
+  // other output.
+  virtual int line_column() const { return 0; }
 
  protected:
   // The output window: the free part of a buffer in which output is gathered, from next to
@@ -84,28 +92,6 @@ class Handles {
  private:
   std::uint8_t* window_next_ = nullptr;
   std::uint8_t* window_end_ = nullptr;
-
-  // Copies count bytes that are known to fit. The usual runs (a prompt item, a number text,
-  // a typed line and its line end) are a few bytes: up to 16 go as two fixed-size copies of k
-  // bytes, the first k and the last k, which together cover the count bytes exactly (they
-  // overlap where count < 2k) and compile to a few moves instead of a call of the library's
-  // copy.
-  static void append_small(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    if (count >= 8 && count <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + count - 8, from + count - 8, 8);
-    } else if (count >= 4 && count < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + count - 4, from + count - 4, 4);
-    } else if (count >= 2 && count < 4) {
-      std::memcpy(to, from, 2);
-      std::memcpy(to + count - 2, from + count - 2, 2);
-    } else if (count == 1) {
-      *to = *from;
-    } else if (count > 16) {
-      std::memcpy(to, from, count);
-    }
-  }
 };
 
 }  // namespace host

@@ -61,6 +61,7 @@ KeyWords KeyDecoder::feed(std::uint8_t byte) {
     case State::escape: escape_byte(byte, out); break;
     case State::sequence: sequence_byte(byte, out); break;
     case State::utf8: utf8_byte(byte, out); break;
+    case State::multi_byte: multi_byte(byte, out); break;
   }
   return out;
 }
@@ -92,10 +93,13 @@ void KeyDecoder::ground_byte(std::uint8_t byte, KeyWords& out) {
     state_ = State::escape;
   } else if (byte < 0x80) {
     out.push(ascii_keys[byte]);
-  } else if (charset_ != nullptr) {
+  } else if (charset_ != nullptr && charset_->kind() == CharsetKind::single_byte) {
     std::uint8_t code = 0;
-    const char32_t code_point = charset_->code_points[byte - 0x80u];
+    const char32_t code_point = charset_->byte_code_point(byte);
     if (code_point != 0 && cp437_from_unicode(code_point, code)) out.push(code);
+  } else if (charset_ != nullptr && charset_->kind() == CharsetKind::multi_byte) {
+    character_length_ = 0;
+    multi_byte(byte, out);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     // A UTF-8 lead byte. The range allowed for the second byte rules out overlong forms,
     // surrogates and code points past U+10FFFF.
@@ -134,6 +138,35 @@ void KeyDecoder::utf8_byte(std::uint8_t byte, KeyWords& out) {
   // A character typed with no key of its own arrives as the BIOS gives a keypad Alt code:
   // scan code 0 with the character.
   if (cp437_from_unicode(code_point_, code)) out.push(code);
+}
+
+void KeyDecoder::multi_byte(std::uint8_t byte, KeyWords& out) {
+  if (character_length_ > 0 && (byte < 0x20 || byte == 0x7F)) {
+    ground_byte(byte, out);  // a control byte breaks the character off and counts as itself
+    return;
+  }
+  character_[character_length_++] = byte;
+  char32_t code_point = 0;
+  switch (charset_->decode(character_.data(), character_length_, code_point)) {
+    case Charset::Decoded::complete: {
+      state_ = State::ground;
+      std::uint8_t code = 0;
+      if (cp437_from_unicode(code_point, code)) out.push(code);
+      return;
+    }
+    case Charset::Decoded::incomplete:
+      state_ = State::multi_byte;
+      if (character_length_ < character_.size()) return;
+      break;  // longer than any character: dropped
+    case Charset::Decoded::invalid:
+      // The bytes before the last are dropped whole; the last may begin a character.
+      if (character_length_ > 1) {
+        ground_byte(byte, out);
+        return;
+      }
+      break;
+  }
+  state_ = State::ground;
 }
 
 void KeyDecoder::escape_byte(std::uint8_t byte, KeyWords& out) {

@@ -2,12 +2,15 @@
 // words the BIOS would give for the same keys (scan code high, character low).
 //
 // Understood: printable ASCII and the C0 control characters; UTF-8 characters that the PC
-// character set has (others are dropped), or with a single-byte character set (the locale's,
-// such as Latin-1) its characters above 7Fh that the PC character set has; CSI (Esc [) and
-// SS3 (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen (the
-// cursor keys and the keypad in application mode too), with the xterm modifier parameter
-// (;2 Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt finals ^ (Ctrl) $ (Shift)
-// @ (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit, -, =, Backspace or a
+// character set has (others are dropped), or in the locale's other character set (see
+// Charset: single-byte such as Latin-1, multi-byte such as GB18030 or Shift_JIS) its
+// characters above 7Fh that the PC character set has, each multi-byte character read whole
+// and dropped whole when the PC set lacks it or it is broken off (a control byte breaks it
+// off and counts as itself; no byte of it is ever taken for ASCII); CSI (Esc [) and SS3
+// (Esc O) sequences of xterm, VT220, rxvt, the Linux console and tmux/screen (the cursor
+// keys and the keypad in application mode too), with the xterm modifier parameter (;2
+// Shift, ;3 Alt, ;5 Ctrl, combinations by bits) and the rxvt finals ^ (Ctrl) $ (Shift) @
+// (Ctrl-Shift); Alt as an Esc prefix before a letter, a digit, -, =, Backspace or a
 // sequence. A complete sequence that names no key is consumed whole and dropped.
 //
 // A lone Esc cannot be told from the start of a sequence until more bytes come or none do:
@@ -18,13 +21,14 @@
 // Example: the bytes 1B 5B 31 3B 35 44 (Esc [ 1 ; 5 D) give the word 7300h (Ctrl-Left);
 // 1B 61 (Esc a) gives 1E00h (Alt-A); 0D gives 1C0Dh (Enter); C3 A9 (é) gives 0082h.
 //
-// Pure: no I/O, no clock, no allocation. Feeding one byte at a time or a whole read at once
-// gives the same words.
+// No I/O, no clock, no allocation (a multi-byte set's characters are decoded through its
+// Charset). Feeding one byte at a time or a whole read at once gives the same words.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "host/charset.h"
 #include "host/keystrokes.h"
 
 namespace host {
@@ -144,16 +148,10 @@ inline constexpr std::array<KeypadRow, 18> keypad_keys{{
 }};
 // clang-format on
 
-// A single-byte character set of typed input: the code point of each byte 80h..FFh, 0 for a
-// byte that stands for no character.
-struct ByteCharset {
-  std::array<char32_t, 128> code_points{};
-};
-
 class KeyDecoder {
  public:
   // charset: how bytes above 7Fh are read; null for UTF-8.
-  explicit KeyDecoder(const ByteCharset* charset = nullptr) : charset_(charset) {}
+  explicit KeyDecoder(const Charset* charset = nullptr) : charset_(charset) {}
 
   // Takes the next byte from the terminal; returns the keystrokes it decided.
   KeyWords feed(std::uint8_t byte);
@@ -165,16 +163,17 @@ class KeyDecoder {
   void reset() { *this = KeyDecoder{charset_}; }
 
  private:
-  enum class State : std::uint8_t { ground, escape, sequence, utf8 };
+  enum class State : std::uint8_t { ground, escape, sequence, utf8, multi_byte };
 
   void ground_byte(std::uint8_t byte, KeyWords& out);
   void escape_byte(std::uint8_t byte, KeyWords& out);
   void sequence_byte(std::uint8_t byte, KeyWords& out);
   void utf8_byte(std::uint8_t byte, KeyWords& out);
+  void multi_byte(std::uint8_t byte, KeyWords& out);
   void finish_sequence(std::uint8_t final_byte, KeyWords& out);
   void start_sequence(Introducer intro);
 
-  const ByteCharset* charset_;
+  const Charset* charset_;
   State state_ = State::ground;
   bool held_esc_ = false;  // an Esc before this Esc or sequence: Alt, or a lone Esc
   // Sequence being read.
@@ -187,6 +186,9 @@ class KeyDecoder {
   char32_t code_point_ = 0;
   std::uint8_t continuation_left_ = 0;
   std::uint8_t next_low_ = 0x80, next_high_ = 0xBF;  // allowed range of the next byte
+  // Character of a multi-byte set being read.
+  std::array<std::uint8_t, Charset::max_character_bytes> character_{};
+  std::uint8_t character_length_ = 0;
 };
 
 }  // namespace host

@@ -48,19 +48,20 @@ void LineEcho::present(const Video& video) {
   int end = video.columns();
   while (end > 0 && cp437_blank(video.cell(page, row, end - 1).character)) --end;
   end = std::max(end, column);
-  for (int c = 0; c < end; ++c) {
-    const std::uint8_t code = video.cell(page, row, c).character;
-    if (utf8_) {
-      const std::string_view glyph = cp437_utf8(code);
-      put(glyph.data(), glyph.size());
-    } else {
-      const char stand_in = cp437_ascii(code);
-      put(&stand_in, 1);
-    }
+  // The columns of the terminal's row left for the echo, its last one aside (writing there
+  // may wrap); the cursor may stand in that last column.
+  const int start = width_ > 0 ? line_column_ % width_ : 0;
+  const int room = std::max(0, width_ - 1 - start);
+  offset_ = std::clamp(offset_, std::max(0, column - room), column);
+  offset_ = std::min(offset_, std::max(0, end - room));
+  const int last = std::min(end, offset_ + room);
+  for (int c = offset_; c < last; ++c) {
+    const std::string_view glyph = charset_.glyph(video.cell(page, row, c).character);
+    put(glyph.data(), glyph.size());
   }
-  put_repeated('\b', end - column);
-  shown_ = end;
-  at_ = column;
+  put_repeated('\b', last - column);
+  shown_ = last - offset_;
+  at_ = column - offset_;
   write_frame();
 }
 

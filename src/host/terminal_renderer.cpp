@@ -22,38 +22,14 @@ constexpr std::array<std::uint32_t, 16> vga_palette = {
 };
 
 // The most a cell can cost: a cursor move, an SGR with both 24-bit colours and blink, and a
-// three-byte glyph; plus the frame's opening and closing sequences.
+// four-byte glyph; plus the frame's opening and closing sequences.
 constexpr std::size_t max_cell_bytes = 64;
 constexpr std::size_t frame_overhead = 256;
-
-bool names_utf8(const char* locale) {
-  std::string_view s(locale);
-  const auto dot = s.find('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view charset = s.substr(dot + 1);
-  charset = charset.substr(0, charset.find('@'));
-  char folded[8] = {};
-  std::size_t n = 0;
-  for (char c : charset) {
-    if (c == '-') continue;
-    if (n == sizeof folded) return false;
-    folded[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return std::string_view(folded, n) == "utf8";
-}
 
 }  // namespace
 
 RenderOptions render_options_from_environment() {
   RenderOptions options;
-  options.utf8 = false;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      options.utf8 = names_utf8(value);
-      break;
-    }
-  }
   const char* no_colour = std::getenv("NO_COLOR");
   options.colour = no_colour == nullptr || *no_colour == '\0';
   const char* colorterm = std::getenv("COLORTERM");
@@ -325,13 +301,8 @@ void TerminalRenderer::present(const Video& video) {
       if (!full && shown == cell) continue;
       move_to(r, c);
       set_attribute(cell.attribute);
-      if (options_.utf8) {
-        const std::string_view glyph = cp437_utf8(cell.character);
-        put(glyph.data(), glyph.size());
-      } else {
-        const char stand_in = cp437_ascii(cell.character);
-        put(&stand_in, 1);
-      }
+      const std::string_view glyph = options_.charset->glyph(cell.character);
+      put(glyph.data(), glyph.size());
       shown = cell;
       // Writing the terminal's last column leaves its cursor where terminals disagree.
       if (c + 1 >= size_.columns) {

@@ -13,8 +13,9 @@
 // also after the terminal grew. The first present, the first one after resize() or
 // invalidate(), and one that shows another part repaint everything.
 //
-// Cell contents always go through the CP437 glyph table (UTF-8, or the ASCII stand-ins when
-// the locale is not UTF-8): no byte of a cell is ever sent as it is.
+// Cell contents always go through the glyphs of the terminal's character set (see
+// Charset: UTF-8, the locale's own set, ASCII stand-ins where it lacks a glyph): no
+// byte of a cell is ever sent as it is.
 //
 // Attribute to SGR: PC colour order (black, blue, green, cyan, red, magenta, brown, light
 // grey) maps to ANSI colours 0, 4, 2, 6, 1, 5, 3, 7; foreground 0-7 is 30-37, 8-15 is 90-97;
@@ -47,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/charset.h"
 #include "host/video.h"
 
 namespace host {
@@ -65,14 +67,14 @@ struct TerminalSize {
 };
 
 struct RenderOptions {
-  bool utf8 = true;        // glyphs as UTF-8; otherwise the ASCII stand-ins
-  bool truecolor = false;  // the VGA palette as 24-bit colours
-  bool colour = true;      // colours at all; otherwise intensity as bold
+  const Charset* charset = &Charset::utf8();  // how the glyphs are sent
+  bool truecolor = false;                     // the VGA palette as 24-bit colours
+  bool colour = true;                         // colours at all; otherwise intensity as bold
 };
 
-// From the environment: UTF-8 when the first of LC_ALL, LC_CTYPE, LANG that is set and not
-// empty names a UTF-8 character set; truecolor when COLORTERM is "truecolor" or "24bit";
-// no colour when NO_COLOR is set and not empty.
+// From the environment (the character set left at UTF-8: the locale's is the host's to
+// give): truecolor when COLORTERM is "truecolor" or "24bit"; no colour when NO_COLOR is set and not
+// empty.
 RenderOptions render_options_from_environment();
 
 // The ANSI colour number (0..7) of a PC colour 0..7.

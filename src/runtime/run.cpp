@@ -27,7 +27,7 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
 
 ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles) {
   try {
-    handles.flush();
+    handles.finish();
   } catch (const host::OutputError& error) {
     end = output_failed(run, error.failure);
     handles.flush();  // the report, to standard error

@@ -70,7 +70,8 @@ ProgramEnd run_program(Run& run, const char* const* environment, ScreenTakeover*
                        void (*run_sequence)(Run&));
 
 // What redirected output still holds goes out at the very end (on a terminal, after the host
-// has given it back, so that the text lands below it); a failure there ends as one during the
+// has given it back, so that the text lands below it; a terminal written as lines gets its
+// last line ended, see StandardHandles::finish); a failure there ends as one during the
 // run does, its report then written to standard error. Gives back how the process is to end.
 ProgramEnd write_out_at_end(Run& run, ProgramEnd end, host::Handles& handles);
 

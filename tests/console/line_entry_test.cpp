@@ -197,6 +197,28 @@ TEST_F(LineEntryTest, GroupThatWouldPassTheLimitIsDroppedWhole) {
   EXPECT_EQ(bells(), 1);
 }
 
+// The same with both handles redirected and the whole line read ahead, ended by CR: the
+// 16-character groups and the limit hold as for typed keys.
+TEST_F(LineEntryTest, RedirectedLineKeepsTheGroupsAtTheLimit) {
+  struct Case {
+    std::size_t typed, kept;
+    int bells;
+    std::uint64_t redraws;
+  };
+  for (const Case& c : {Case{255, 255, 0, 17}, Case{256, 240, 1, 16}, Case{16, 16, 0, 2},
+                        Case{17, 17, 0, 3}, Case{0, 0, 0, 1}}) {
+    SCOPED_TRACE(c.typed);
+    make_redirected_host(false, false);
+    set_input(std::string(c.typed, '7') + "\r");
+    host().handles.read_ahead = c.typed + 1;
+    const std::uint64_t before = con().line_entry.redraws;
+    EXPECT_EQ(console::edit_line(con(), buffer), c.kept);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer)), std::string(c.kept, '7'));
+    EXPECT_EQ(bells(), c.bells);
+    EXPECT_EQ(con().line_entry.redraws - before, c.redraws);
+  }
+}
+
 // --- Redraws ------------------------------------------------------------------------------
 
 // Characters typed ahead are applied 16 at a time, one redraw each; Enter redraws once more.
@@ -472,11 +494,18 @@ TEST_F(LineEntryTest, RedirectedRunsMatchTheKeyPath) {
     std::string input;
     const std::uint32_t pieces = 1 + draw.below(40);
     for (std::uint32_t k = 0; k < pieces; ++k) {
-      const std::uint32_t run = draw.chance(8) ? draw.below(300) : draw.below(12);
-      for (std::uint32_t c = 0; c < run; ++c)
-        input += characters[draw.below(static_cast<std::uint32_t>(characters.size()))];
-      if (!draw.chance(4) || k + 1 == pieces)
+      // Long runs, half of them around the limit of 255 characters.
+      const std::uint32_t run = draw.chance(8)
+                                    ? (draw.chance(2) ? 248 + draw.below(16) : draw.below(300))
+                                    : draw.below(12);
+      // Now and then all characters from 20h on, as most typed lines are.
+      const std::uint32_t kinds =
+          draw.chance(3) ? 10 : static_cast<std::uint32_t>(characters.size());
+      for (std::uint32_t c = 0; c < run; ++c) input += characters[draw.below(kinds)];
+      if (!draw.chance(4) || k + 1 == pieces) {
         input += commands[draw.below(static_cast<std::uint32_t>(commands.size()))];
+        if (input.back() == '\r' && draw.chance(2)) input += '\n';  // a CR LF line end
+      }
     }
     SCOPED_TRACE(round);
     Run runs[2];

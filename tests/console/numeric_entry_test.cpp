@@ -219,22 +219,34 @@ struct Generated {
   std::string text;
   std::optional<double> value;  // none: too large
 };
+// The number is written as people type it: with or without a point (a point first leaves out
+// the zero before it) and an exponent, and now and then a blank inside it.
 Generated generate(std::mt19937_64& random) {
   const bool negative = random() % 2;
   const int digit_count = 1 + static_cast<int>(random() % 24);
-  const int leading_zeros = static_cast<int>(random() % 4);
+  const int leading_zeros = static_cast<int>(random() % 6);
   std::string digits(static_cast<std::size_t>(leading_zeros), '0');
   for (int i = 0; i < digit_count; ++i) digits += static_cast<char>('0' + random() % 10);
-  const int point_at = static_cast<int>(random() % (digits.size() + 1));  // digits before it
-  const int exponent = static_cast<int>(random() % 761) - 380;
+  const bool has_point = random() % 4 != 0;
+  const int point_at =  // digits before it
+      has_point ? static_cast<int>(random() % (digits.size() + 1))
+                : static_cast<int>(digits.size());
+  const bool has_exponent = random() % 3 != 0;
+  const int exponent = has_exponent ? static_cast<int>(random() % 761) - 380 : 0;
 
   Generated g;
   if (negative) g.text += '-';
   g.text += digits.substr(0, static_cast<std::size_t>(point_at));
-  g.text += '.';
+  if (has_point) g.text += '.';
   g.text += digits.substr(static_cast<std::size_t>(point_at));
-  g.text += random() % 2 ? 'E' : 'd';
-  g.text += std::to_string(exponent);
+  if (random() % 8 == 0) {
+    const std::size_t at = random() % (g.text.size() + 1);
+    g.text.insert(at, 1, random() % 2 ? ' ' : '\r');
+  }
+  if (has_exponent) {
+    g.text += random() % 2 ? 'E' : 'd';
+    g.text += std::to_string(exponent);
+  }
 
   const std::size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """mtxsolve on the terminals people have: 80x24 and smaller, where the shell goes on after
-each ending, --help on a terminal, NO_COLOR, TERM=dumb, a Latin-1 locale, and an input file
-that starts with a byte-order mark.
+each ending, --help on a terminal, NO_COLOR, TERM=dumb, and an input file that starts with a
+byte-order mark (the locales' character sets: test_locales.py).
 
 Usage: test_terminal_habits.py PATH-OF-MTXSOLVE [SCENARIO], or --list for the scenarios' names
 
@@ -237,36 +237,6 @@ def wait_rows(term, name, predicate, what):
         time.sleep(POLL)
 
 
-def latin1_locale(term):
-    """A Latin-1 terminal's e acute (E9h) is the PC's 82h, shown as "e" outside UTF-8: with
-    the character set in the locale's name, and from the locale's own data (made here with
-    localedef, as the machine may not have it)."""
-    locales = os.path.join(term.workdir, "locales")
-    os.mkdir(locales)
-    made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "ISO-8859-1",
-                           os.path.join(locales, "fr_FR")],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if not os.path.isdir(os.path.join(locales, "fr_FR")):
-        raise Failure(f"localedef failed: {made.stdout.decode(errors='replace')}")
-    # The C library keeps a few bytes of LOCPATH for good when it opens a locale there.
-    suppressions = os.path.join(term.workdir, "lsan.supp")
-    with open(suppressions, "w") as f:
-        f.write("leak:__argz_add_sep\n")
-    for env in ("LC_ALL=fr_FR.ISO-8859-1",
-                f"LOCPATH='{locales}' LSAN_OPTIONS=suppressions='{suppressions}' LC_ALL=fr_FR"):
-        s = term.start(env=env)
-        term.go(s)
-        term.wait_screen(s, title_screen(), cursor=(44, 20), what=f"title screen, {env}")
-        term.type(s, "2")
-        term.tmux("send-keys", "-t", s, "-H", "e9")
-        rows = dict(TITLE_ROWS)
-        rows[20] += " 2e"
-        term.wait_screen(s, screen(rows), cursor=(46, 20), what=f"e acute typed, {env}")
-        term.send(s, "C-c")
-        term.press_until_end(s, "Enter")
-        term.check_ending(s, env)
-
-
 def byte_order_mark(term):
     """One UTF-8 byte-order mark at the start of a redirected input is skipped, from a file
     and from a pipe; a second one is input."""
@@ -293,7 +263,7 @@ def byte_order_mark(term):
 
 SCENARIOS = [report_at_80x24, entry_row_at_60x20, resize_while_running, grow_after_the_view_moved,
              endings_leave_the_shell_below, help_on_a_terminal, no_color, dumb_terminal,
-             latin1_locale, byte_order_mark]
+             byte_order_mark]
 
 
 def habits_terminal(program):

@@ -10,8 +10,8 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 
 // Feeds every byte, then lets the Esc timeout pass if something is still held.
-Words decode(const std::string& bytes, const host::ByteCharset* charset = nullptr) {
-  host::KeyDecoder d(charset);
+Words decode(const std::string& bytes) {
+  host::KeyDecoder d;
   Words out;
   auto add = [&](const host::KeyWords& w) {
     for (int i = 0; i < w.count; ++i) out.push_back(w.word[i]);
@@ -184,28 +184,6 @@ TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
        {0x1E61}},
       {"broken off at timeout", "\xe2\x96", {}},
   });
-}
-
-TEST(KeyDecoderTest, SingleByteCharacterSetCharactersBecomePcCharacters) {
-  host::ByteCharset latin1;  // ISO 8859-1: every byte is its own code point
-  for (char32_t b = 0x80; b <= 0xFF; ++b) latin1.code_points[b - 0x80] = b;
-  latin1.code_points[0xA4 - 0x80] = 0x20AC;  // as ISO 8859-15 has the euro there
-  latin1.code_points[0x81 - 0x80] = 0;       // a byte with no character
-  const Case cases[] = {
-      {"e acute", "\xe9", {0x0082}},
-      {"u umlaut, one half, sharp s", "\xfc\xbd\xdf", {0x0081, 0x00AB, 0x00E1}},
-      {"a UTF-8 e acute is two Latin-1 characters the PC lacks", "\xc3\xa9", {}},
-      {"euro sign: not in the PC set; no character", "\xa4\x81", {}},
-      {"ASCII and sequences as ever", "a\x1b[D\r", {0x1E61, 0x4B00, 0x1C0D}},
-      {"Alt prefix before a Latin-1 character: a lone Esc, then the character",
-       "\x1b\xe9",
-       {0x011B, 0x0082}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes, &latin1), c.words) << c.what;
-  host::KeyDecoder d(&latin1);
-  d.feed(0x1B);
-  d.reset();
-  EXPECT_EQ(d.feed(0xE9).count, 1) << "the character set outlives a reset";
 }
 
 TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,7 +23,7 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   CaptureSink sink;
   host::NullPresenter null;
   host::Video video(null);
-  host::LineEcho echo(sink, true);
+  host::LineEcho echo(sink, host::Charset::utf8());
 
   echo.present(video);
   EXPECT_EQ(sink.take(), "") << "nothing typed, nothing shown";
@@ -52,11 +53,76 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   echo.take_back();
   EXPECT_EQ(sink.take(), "\b   \b\b\b");
 
-  host::LineEcho ascii(sink, false);
-  ascii.present(video);
-  EXPECT_EQ(sink.take(), "1o3\b\b");
-  ascii.bell();
+  const host::Charset ascii(host::CharsetKind::ascii);
+  host::LineEcho in_ascii(sink, ascii);
+  in_ascii.present(video);
+  EXPECT_EQ(sink.take(), "1o3\b\b") << "the stand-ins";
+  in_ascii.bell();
   EXPECT_EQ(sink.take(), "\a") << "the bell at once, the line left as it is";
+}
+
+// The echo keeps to the terminal's row, from the prompt's end to the column before the
+// last, and scrolls a longer line within it; the dialogue's output stands at column 25 of a
+// terminal 20 wide, so the echo has columns 5 to 18.
+TEST(LineEchoTest, ALineLongerThanTheRowScrollsWithinIt) {
+  CaptureSink sink;
+  host::NullPresenter null;
+  host::Video video(null);
+  host::LineEcho echo(sink, host::Charset::utf8());
+  echo.set_width(20);
+  echo.set_line_column(25);
+  type(video, 3, "0123456789abcdefghijklmnopqrst");
+  const std::string blank14(14, ' ');
+  const std::string back14(14, '\b');
+  const struct {
+    int cursor;
+    std::string shown;
+  } steps[] = {
+      {30, "ghijklmnopqrst"},            // the end in view, the cursor in the last column
+      {0, "0123456789abcd" + back14},    // Home: the start in view
+      {15, "123456789abcde"},            // one past the view: it moves by one
+      {10, "123456789abcde\b\b\b\b\b"},  // inside the view: it stays
+  };
+  int shown = 0;
+  int at = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.cursor);
+    video.set_cursor_position(0, {3, static_cast<std::uint8_t>(step.cursor)});
+    echo.present(video);
+    const std::string take_back =
+        std::string(at, '\b') + std::string(shown, ' ') + std::string(shown, '\b');
+    EXPECT_EQ(sink.take(), take_back + step.shown);
+    shown = 14;
+    at = 14 - static_cast<int>(std::count(step.shown.begin(), step.shown.end(), '\b'));
+  }
+  // A shorter line is shown from its start again.
+  echo.take_back();
+  sink.take();
+  type(video, 3, "0123                          ");
+  video.set_cursor_position(0, {3, 4});
+  echo.present(video);
+  EXPECT_EQ(sink.take(), "0123");
+  EXPECT_EQ(blank14.size(), back14.size());
+}
+
+TEST(LineEchoTest, TellsWhetherTheTerminalStandsAtALineStart) {
+  CaptureSink sink;
+  host::NullPresenter null;
+  host::Video video(null);
+  host::LineEcho echo(sink, host::Charset::utf8());
+  echo.present(video);
+  EXPECT_FALSE(echo.line_open()) << "nothing written, nothing typed";
+  type(video, 0, "7");
+  video.set_cursor_position(0, {0, 1});
+  echo.present(video);
+  EXPECT_TRUE(echo.line_open()) << "the echo itself";
+  video.set_cursor_position(0, {0, 0});
+  echo.present(video);
+  EXPECT_TRUE(echo.line_open()) << "the echo, the cursor at its start";
+  echo.take_back();
+  EXPECT_FALSE(echo.line_open()) << "taken back";
+  echo.set_line_column(3);
+  EXPECT_TRUE(echo.line_open()) << "after a prompt";
 }
 
 }  // namespace

@@ -278,9 +278,10 @@ TEST(TerminalRendererTest, ResizeAndInvalidateRepaintEverything) {
 }
 
 TEST(TerminalRendererTest, EveryCodeShowsAsItsGlyphAndNoControlByteLeaks) {
+  const host::Charset ascii(host::CharsetKind::ascii);
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
-    Fixture f({25, 80}, {utf8, false});
+    Fixture f({25, 80}, {utf8 ? &host::Charset::utf8() : &ascii, false});
     for (int code = 0; code < 256; ++code)
       f.video.set_cell(0, code / 64, code % 64, {static_cast<std::uint8_t>(code), 0x07});
     const std::string frame = f.present();
@@ -353,7 +354,7 @@ TEST(TerminalRendererTest, WithoutColourIntensityIsBoldAndNoColourIsSent) {
 }
 
 TEST(TerminalRendererTest, TruecolorSendsTheVgaPalette) {
-  Fixture f({1, 1}, {true, true});
+  Fixture f({1, 1}, {&host::Charset::utf8(), true});
   f.video.set_cell(0, 0, 0, {'x', 0x6E});  // yellow on brown
   EXPECT_NE(f.present().find("\x1b[0;38;2;255;255;85;48;2;170;85;0mx"), std::string::npos);
   EXPECT_EQ(f.vt.error, "");

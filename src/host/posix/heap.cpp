@@ -12,7 +12,7 @@ namespace host {
 namespace {
 // Half of it is the heap's first growth, more than the blocks of a redirected run: the C++
 // run-time's reserve for exceptions (72,704 bytes), the two buffers of the standard handles
-// (128 KB each) and the largest augmented matrix (65,520 bytes). A run on a terminal takes
+// (96 and 144 KB) and the largest augmented matrix (65,520 bytes). A run on a terminal takes
 // more (the video memory's pages, the renderer's frame, the locale's tables) and grows the
 // heap once more. Pages that no block fills are never taken up.
 constexpr int heap_growth = 1 << 20;

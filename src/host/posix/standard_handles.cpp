@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "host/posix/input_wait.h"
 
@@ -79,7 +80,7 @@ int StandardHandles::read_block() {
     // Until the input has started, the bytes read so far stay at the front of the buffer:
     // they may be the first part of a byte-order mark that a pipe delivers in pieces.
     const std::size_t held = input_started_ ? 0 : input_end_;
-    const ssize_t n = read(input_fd_, input_.get() + held, buffer_size - held);
+    const ssize_t n = read(input_fd_, input_.get() + held, input_buffer_size - held);
     if (n > 0 || (n == 0 && held > 0)) {
       input_next_ = 0;
       input_end_ = held + static_cast<std::size_t>(n);
@@ -116,9 +117,9 @@ void StandardHandles::write_through(const std::uint8_t* bytes, std::size_t count
     return;
   }
   while (count > 0) {
-    if (output_size() == buffer_size) flush();
+    if (output_size() == output_buffer_size) flush();
     const std::size_t size = output_size();
-    const std::size_t n = std::min(count, buffer_size - size);
+    const std::size_t n = std::min(count, output_buffer_size - size);
     std::memcpy(output_.get() + size, bytes, n);
     set_output_size(size + n);
     bytes += n;
@@ -126,18 +127,27 @@ void StandardHandles::write_through(const std::uint8_t* bytes, std::size_t count
   }
 }
 
-void StandardHandles::write_as_lines() {
+void StandardHandles::write_as_lines(const Charset& charset) {
   output_console_ = false;
+  if (output_terminal_) line_charset_ = &charset;
   set_output_size(output_size());
 }
 
 void StandardHandles::set_output_size(std::size_t size) {
   std::uint8_t* const next = output_.get() + size;
-  set_output_window(next, output_console_ ? next : output_.get() + buffer_size);
+  set_output_window(next, output_console_ ? next : output_.get() + output_buffer_size);
 }
 
-void StandardHandles::flush() {
-  const int error = write_out();
+void StandardHandles::flush() { check_written(write_out()); }
+
+void StandardHandles::finish() {
+  flush();
+  if (line_charset_ == nullptr || line_column_ == 0 || output_failed_) return;
+  line_column_ = 0;
+  check_written(write_bytes("\r\n", 2));
+}
+
+void StandardHandles::check_written(int error) {
   if (error == 0 || output_failed_) return;
   output_failed_ = true;
   std::signal(SIGPIPE, SIG_IGN);
@@ -146,13 +156,49 @@ void StandardHandles::flush() {
 }
 
 int StandardHandles::write_out() {
-  std::size_t done = 0;
-  int error = 0;
   const std::size_t size = output_size();
-  while (done < size) {
-    const ssize_t n = ::write(output_fd_, output_.get() + done, size - done);
+  int error = 0;
+  if (line_charset_ == nullptr || output_failed_) {
+    error = write_bytes(output_.get(), size);
+  } else {
+    char glyphs[line_chunk * Charset::max_character_bytes];
+    for (std::size_t next = 0; next < size && error == 0;)
+      error = write_bytes(glyphs, make_glyphs(next, size, glyphs));
+  }
+  set_output_size(0);
+  return error;
+}
+
+std::size_t StandardHandles::make_glyphs(std::size_t& next, std::size_t size, char* out) {
+  std::size_t made = 0;
+  const std::size_t end = std::min(size, next + line_chunk);
+  for (; next < end; ++next) {
+    const std::uint8_t byte = output_[next];
+    switch (byte) {
+      case '\r': line_column_ = 0; break;
+      case '\b': line_column_ = std::max(0, line_column_ - 1); break;
+      case '\n':
+      case '\a': break;
+      default: {
+        const std::string_view glyph = line_charset_->glyph(byte);
+        std::memcpy(out + made, glyph.data(), glyph.size());
+        made += glyph.size();
+        ++line_column_;
+        continue;
+      }
+    }
+    out[made++] = static_cast<char>(byte);
+  }
+  return made;
+}
+
+int StandardHandles::write_bytes(const void* bytes, std::size_t count) {
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = ::write(output_fd_, at, count);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      at += n;
+      count -= static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -160,11 +206,9 @@ int StandardHandles::write_out() {
       pollfd p{output_fd_, POLLOUT, 0};
       if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    error = n < 0 ? errno : ENOSPC;  // nothing written: the device is full
-    break;
+    return n < 0 ? errno : ENOSPC;  // nothing written: the device is full
   }
-  set_output_size(0);
-  return error;
+  return 0;
 }
 
 }  // namespace host

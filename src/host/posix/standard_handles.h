@@ -3,9 +3,9 @@
 // A handle is the console when its descriptor is a terminal (see handle_kind, asked once for
 // each descriptor). While standard output is the console, written bytes go onto the video
 // memory through the BIOS teletype (Video::teletype): they show on the screen at the cursor
-// at the next present. Otherwise they are gathered in a fixed buffer of buffer_size bytes and
-// written to the descriptor when it fills, at flush(), and before a read of standard input
-// where someone may be waiting for them (see read_byte), so a transcript costs few system
+// at the next present. Otherwise they are gathered in a fixed buffer of output_buffer_size
+// bytes and written to the descriptor when it fills, at flush(), and before a read of standard
+// input where someone may be waiting for them (see read_byte), so a transcript costs few system
 // calls and a program at the other end of a pipe sees each prompt before it is asked to
 // answer. A write that fails or is cut short throws OutputError (the program has SIGPIPE ignored
 // where the output is a pipe or a socket, so a closed pipe is the error EPIPE); from then on
@@ -13,10 +13,10 @@
 // failures there are not examined (SIGPIPE is ignored from then on, standard error being a
 // pipe as often as not).
 //
-// Standard input is read in blocks of up to buffer_size bytes into a fixed buffer; read_byte
-// hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped, also
-// when a pipe delivers it in pieces. When the next read would block (a slow pipe, a producer still
-// computing), the events (the input waits' ScreenRefresh, when a terminal shows the screen)
+// Standard input is read in blocks of up to input_buffer_size bytes into a fixed buffer;
+// read_byte hands out one byte at a time. One UTF-8 byte-order mark at the very start is skipped,
+// also when a pipe delivers it in pieces. When the next read would block (a slow pipe, a producer
+// still computing), the events (the input waits' ScreenRefresh, when a terminal shows the screen)
 // get before_block first, so the screen shows while the program waits, and their wake
 // descriptor ends the block for a repaint after a resize or a continue; while input is
 // already there nothing is presented. At the
@@ -29,6 +29,7 @@
 #include <memory>
 #include <span>
 
+#include "host/charset.h"
 #include "host/handles.h"
 #include "host/posix/handle_kind.h"
 #include "host/terminal_events.h"
@@ -59,10 +60,11 @@ class StandardHandles final : public Handles {
   // over). The program then has SIGPIPE ignored before the run begins, so that a write to a
   // closed pipe fails with EPIPE and the run ends as that failure says.
   bool sigpipe_possible() const { return sigpipe_possible_; }
-  // The size of each of the two buffers: the input of a full N = 89 system (about 75 KB) in
-  // one read, its dialogue (about 330 KB) in four writes. Only the pages that a run fills
-  // are taken up.
-  static constexpr std::size_t buffer_size = 131072;
+  // The sizes of the two buffers: the input of a full N = 89 system in one read (short
+  // numbers, about 75 KB) or two (15 to 17 digits, about 180 KB), its dialogue (330 to 430 KB)
+  // in three writes. Only the pages that a run fills are taken up.
+  static constexpr std::size_t input_buffer_size = 98304;
+  static constexpr std::size_t output_buffer_size = 147456;
 
   // One byte: 0..255; end_of_input at the end of the file; read_error when the read fails
   // (interrupted reads are retried). When the buffer is empty, the gathered output is written
@@ -85,9 +87,15 @@ class StandardHandles final : public Handles {
   void set_events(TerminalEvents* events) { events_ = events; }
   // Writes out what redirected output has gathered; throws OutputError when that fails.
   void flush() override;
+  // The end of the run's output: flush(), and on a terminal written as lines whose last line
+  // is not ended, a line end (CR LF), so that the shell goes on at the start of a line.
+  void finish() override;
   // Standard output is written as a file is, also when it is a terminal (one that cannot
-  // show the screen).
-  void write_as_lines();
+  // show the screen). On a terminal each byte goes out as the glyph of its code in the
+  // terminal's character set, as the screen would show it; only CR, LF, BS and BEL go out as
+  // themselves, so no written text (a typed value, NO87's text) can send a control sequence.
+  void write_as_lines(const Charset& charset);
+  int line_column() const override { return line_column_; }
 
  private:
   Video& video_;
@@ -99,16 +107,18 @@ class StandardHandles final : public Handles {
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
   bool sigpipe_possible_;
   TerminalEvents* events_ = nullptr;
+  const Charset* line_charset_ = nullptr;  // a terminal written as lines: its glyphs
+  int line_column_ = 0;
   // The buffers are taken from the heap once, at construction: the handles stay small where
   // they are made (on the stack of the program's start), and a start-up short of memory says
   // "Out of memory" through the new handler instead of failing to grow the stack.
-  std::unique_ptr<std::uint8_t[]> input_{new std::uint8_t[buffer_size]};
+  std::unique_ptr<std::uint8_t[]> input_{new std::uint8_t[input_buffer_size]};
   std::size_t input_next_ = 0;
   std::size_t input_end_ = 0;
   bool input_started_ = false;  // a block has been read
   // The gathered output fills the buffer from its start up to the output window, which is
   // the rest of the buffer while the output is gathered, and empty while it is the console.
-  std::unique_ptr<std::uint8_t[]> output_{new std::uint8_t[buffer_size]};
+  std::unique_ptr<std::uint8_t[]> output_{new std::uint8_t[output_buffer_size]};
   bool output_failed_ = false;  // standard output failed: the bytes go to standard error
 
   // Reads the next block into the empty buffer and hands out its first byte (see read_byte).
@@ -120,9 +130,17 @@ class StandardHandles final : public Handles {
     return static_cast<std::size_t>(output_window_next() - output_.get());
   }
   void set_output_size(std::size_t size);
-  // Writes the gathered bytes out and empties the buffer; the error number of a failure, 0
-  // when everything was written.
+  // Writes the gathered bytes out (as glyphs on a terminal written as lines) and empties the
+  // buffer; the error number of a failure, 0 when everything was written.
   int write_out();
+  // A write's error number: 0, or the failure (see flush), thrown as OutputError.
+  void check_written(int error);
+  // Writes count bytes to standard output; the error number of a failure, else 0.
+  int write_bytes(const void* bytes, std::size_t count);
+  // Turns the gathered bytes from the index next on into glyphs in out (room for
+  // line_chunk of them); moves next past them and gives the number of bytes made.
+  std::size_t make_glyphs(std::size_t& next, std::size_t size, char* out);
+  static constexpr std::size_t line_chunk = 1024;
 };
 
 }  // namespace host

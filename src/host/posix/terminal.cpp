@@ -101,6 +101,7 @@ struct SignalState {
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;       // a repaint and the keypad mode are due
   volatile std::sig_atomic_t continue_count = 0;  // continues while taken, for a stop to see
+  volatile std::sig_atomic_t line_open = 0;       // written as lines: not at a line's start
   std::atomic<int> cooked{0};        // bytes queued in the original modes, counted at a (re)take
   std::uint8_t stopped_keys[256]{};  // keys a stop took out of the terminal
   volatile std::sig_atomic_t stopped_count = 0;
@@ -200,6 +201,8 @@ void give_back_bounded(bool ending) {
   state.raw = 0;
   const RestoreBytes& r = state.restore[state.active.load()];
   write_bounded(state.draw_fd, r.bytes, r.size, ending);
+  // An ending leaves the shell at the start of a line of its own.
+  if (ending && state.line_open) write_bounded(state.draw_fd, "\r\n", 2, ending);
   set_modes(false);
 }
 
@@ -480,9 +483,12 @@ bool Terminal::take_over() {
   // The renderer (or, on a terminal that cannot place its cursor, the line echo) first: when
   // memory is short that fails before anything is changed.
   if (dumb_) {
-    echo_.emplace(sink_, render_options_from_environment().utf8);
+    echo_.emplace(sink_, LocaleCharset::from_environment());
+    echo_->set_width(query_size(screen_fd_).columns);
   } else {
-    renderer_.emplace(sink_, render_options_from_environment(), query_size(screen_fd_));
+    RenderOptions options = render_options_from_environment();
+    options.charset = &LocaleCharset::from_environment();
+    renderer_.emplace(sink_, options, query_size(screen_fd_));
   }
 
   // The screen is drawn through a writable handle: standard input opened read-only is
@@ -519,6 +525,7 @@ bool Terminal::take_over() {
     state.tty_count = tty_count;
     state.resized = 0;
     state.continued = 0;
+    state.line_open = 0;
     prepare_restore_bytes();
 
     for (std::size_t i = 0; i < action_count; ++i) {
@@ -577,6 +584,7 @@ void Terminal::take_signal_events() {
     state.resized = 0;
     if (continued && keypad_) sink_.write(keypad_on, sizeof keypad_on - 1);
     if (renderer_) renderer_->resize(query_size(screen_fd_));
+    if (echo_) echo_->set_width(query_size(screen_fd_).columns);
   }
 }
 
@@ -585,6 +593,7 @@ void Terminal::present(const Video& video) {
   take_signal_events();
   if (echo_) {
     echo_->present(video);
+    state.line_open = echo_->line_open();
     return;
   }
   renderer_->present(video);
@@ -599,8 +608,14 @@ void Terminal::bell() {
 
 int Terminal::wake_fd() const { return taken_over_ ? state.wake_read : -1; }
 
+void Terminal::set_line_column(int column) {
+  if (echo_) echo_->set_line_column(column);
+}
+
 void Terminal::after_block() {
-  if (echo_) echo_->take_back();
+  if (!echo_) return;
+  echo_->take_back();
+  state.line_open = echo_->line_open();
 }
 
 }  // namespace host

@@ -43,10 +43,13 @@
 //
 // The screen is drawn by a TerminalRenderer (see there for the drawing sequences), made at
 // the take-over; nothing is drawn before it or after the restore. On a terminal that cannot
-// place its cursor (TERM=dumb) a LineEcho shows only the typing, standard output is to be
-// written as lines (as when redirected: see lines_only), and nothing is sent at the restore
-// but the modes. The descriptors the take-over opens are never the standard ones (a closed
-// standard handle stays closed). One Terminal may be taken over at a time in a process.
+// place its cursor (TERM=dumb) a LineEcho shows only the typing, from the column the
+// dialogue's output left (set_line_column), standard output is to be written as lines (as
+// when redirected: see lines_only), and nothing is sent at the restore but the modes, and at
+// an ending signal a line end (CR LF) where the terminal's line is open, so that the shell
+// goes on at the start of a line. The descriptors the take-over opens are never the standard
+// ones (a closed standard handle stays closed). One Terminal may be taken over at a time in
+// a process.
 //
 // The terminal is the video's presenter and knows nothing else of the run: it draws the video
 // memory that present() is given, and a ScreenRefresh brings it up to date before each wait
@@ -59,6 +62,7 @@
 
 #include "host/line_echo.h"
 #include "host/posix/handle_kind.h"
+#include "host/posix/locale_charset.h"
 #include "host/terminal_renderer.h"
 #include "host/video.h"
 
@@ -120,6 +124,9 @@ class Terminal final : public Presenter {
   // modes or before a stop.
   int wake_fd() const;
   void after_block();
+  // Where the dialogue's output left the terminal written as lines (Handles::line_column),
+  // for the line echo to start there.
+  void set_line_column(int column);
   std::size_t take_cooked_count();
   std::size_t take_stopped_keys(std::uint8_t* bytes, std::size_t room);
 

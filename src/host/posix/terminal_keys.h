@@ -27,7 +27,7 @@
 
 #include "host/key_decoder.h"
 #include "host/key_source.h"
-#include "host/posix/input_charset.h"
+#include "host/posix/locale_charset.h"
 #include "host/terminal_events.h"
 
 namespace host {
@@ -59,7 +59,7 @@ class TerminalKeys final : public KeySource {
   int fd_;
   TerminalEvents& events_;
   int escape_timeout_;  // ms
-  KeyDecoder decoder_{input_charset_from_environment()};
+  KeyDecoder decoder_{&LocaleCharset::from_environment()};
   Clock::time_point last_byte_{};
   bool hung_up_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to read that were typed in the original modes

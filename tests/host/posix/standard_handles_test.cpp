@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix/converters.h"
 #include "host/posix/fake_events.h"
+#include "host/posix/locale_charset.h"
 #include "host/posix/pty.h"
 
 namespace {
@@ -165,7 +167,7 @@ TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
     {
       host::StandardHandles h(video, c.input == Input::file ? file : pipe_in.read_end,
                               c.terminal_output ? pty.slave : out.write_end);
-      if (c.terminal_output) h.write_as_lines();
+      if (c.terminal_output) h.write_as_lines(host::Charset::utf8());
       h.set_events(&events);
       ASSERT_EQ(h.read_byte(), '1');
       write_text(h, prompt);
@@ -180,6 +182,50 @@ TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
       }
     }
     close(file);
+  }
+}
+
+// A terminal written as lines gets every code as its glyph in the terminal's set, only CR,
+// LF, BS and BEL as themselves, and at the end a line end where the last line is open; a
+// file gets the bytes as they are.
+TEST_F(StandardHandlesTest, ATerminalWrittenAsLinesGetsGlyphsAndAnEndedLastLine) {
+  std::string all_codes;
+  for (int code = 0; code < 256; ++code) all_codes += static_cast<char>(code);
+  {
+    test::Pipe out;
+    host::StandardHandles h(video, out.read_end, out.write_end);
+    h.write_as_lines(host::Charset::utf8());
+    write_text(h, all_codes);
+    h.finish();
+    EXPECT_EQ(out.available(), all_codes) << "a file is no terminal: the bytes as they are";
+  }
+  for (const bool latin1 : {false, true}) {
+    SCOPED_TRACE(latin1 ? "Latin-1" : "UTF-8");
+    if (latin1 && !test::converts("ISO-8859-1")) GTEST_SKIP() << "no converter for Latin-1 here";
+    const host::LocaleCharset charset(latin1 ? "ISO-8859-1" : "UTF-8");
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios raw = pty.modes();
+    cfmakeraw(&raw);
+    tcsetattr(pty.slave, TCSANOW, &raw);
+    std::string expected;
+    for (int code = 0; code < 256; ++code) {
+      const bool passed = code == '\r' || code == '\n' || code == '\b' || code == '\a';
+      expected += passed ? std::string(1, static_cast<char>(code))
+                         : std::string(charset.glyph(static_cast<std::uint8_t>(code)));
+    }
+    host::StandardHandles h(video, pty.slave, pty.slave);
+    h.write_as_lines(charset);
+    write_text(h, all_codes);
+    h.flush();
+    EXPECT_EQ(pty.drain(), expected);
+    EXPECT_EQ(h.line_column(), 256 - 0x0E) << "counted from the CR at 0Dh";
+    h.finish();
+    EXPECT_EQ(pty.drain(), "\r\n");
+    EXPECT_EQ(h.line_column(), 0);
+    write_text(h, "?\r\n");
+    h.finish();
+    EXPECT_EQ(pty.drain(), "?\r\n") << "an ended line is left as it is";
   }
 }
 
@@ -449,8 +495,8 @@ TEST_F(StandardHandlesTest, WritesInTheWindowComeOutAsWriteThroughWritesThem) {
   std::minstd_rand draw(9);
   std::vector<std::string> runs;
   std::size_t total = 0;
-  while (total < 3 * host::StandardHandles::buffer_size) {
-    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 20;
+  while (total < 3 * host::StandardHandles::output_buffer_size) {
+    const std::size_t length = draw() % 50 == 0 ? draw() % 70000 : draw() % 40;
     std::string run(length, ' ');
     for (char& c : run) c = static_cast<char>(draw());
     total += length;
