@@ -46,7 +46,7 @@ constexpr std::array<KeyRow, 44> function_keys = [] {
     add(key(NamedKey::f12).*column, code++);
   }
   for (int letter = 'A'; letter <= 'Z'; ++letter) {
-    add(host::alt_keystroke(scan_code(host::ascii_keys[letter])), letter);
+    add(host::alt_byte_keystroke(static_cast<std::uint8_t>(letter)), letter);
   }
   return rows;
 }();
@@ -78,7 +78,7 @@ constexpr std::array<std::uint8_t, 18> scan_code_keys = [] {
       ctrl_print_screen_scan};
   std::size_t n = 5;
   for (const char c : {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '='}) {
-    scans[n++] = scan_code(host::alt_keystroke(scan_code(host::ascii_keys[c])));
+    scans[n++] = scan_code(host::alt_byte_keystroke(static_cast<std::uint8_t>(c)));
   }
   scans[n] = scan_code(key(NamedKey::page_up).ctrl);
   return scans;

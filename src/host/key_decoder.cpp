@@ -25,18 +25,6 @@ std::uint16_t keypad_word(std::uint8_t final_byte) {
   return 0;
 }
 
-// Alt with the byte after an Esc prefix, by the scan code of the byte's key: a letter (either
-// case: Alt-Shift-A is Alt-A), a digit, minus, equals, Backspace (7Fh or 08h). 0 for the
-// other bytes, whose keys the prefix does not carry.
-std::uint16_t alt_word(std::uint8_t byte) {
-  const auto lower = static_cast<std::uint8_t>(byte | 0x20);
-  const bool letter = lower >= 'a' && lower <= 'z';
-  const bool digit_row = (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
-  const bool backspace = byte == 0x7F || byte == 0x08;
-  if (!letter && !digit_row && !backspace) return 0;
-  return alt_keystroke(scan_code(ascii_keys[byte]));
-}
-
 // What the final byte of a ~ family sequence says about the modifiers (rxvt).
 struct TildeFinal {
   char final_byte;
@@ -75,7 +63,7 @@ KeyWords KeyDecoder::timeout() {
     // Esc O alone is Alt-O; Esc [ alone is an Esc and a [ (Alt-[ has no keystroke here).
     if (held_esc_) out.push(esc_word);
     if (intro_ == Introducer::ss3) {
-      out.push(alt_word('O'));
+      out.push(alt_byte_keystroke('O'));
     } else {
       out.push(esc_word);
       out.push(ascii_keys['[']);
@@ -185,7 +173,7 @@ void KeyDecoder::escape_byte(std::uint8_t byte, KeyWords& out) {
     return;
   }
   if (held_esc_) out.push(esc_word);
-  if (const std::uint16_t alt = alt_word(byte)) {
+  if (const std::uint16_t alt = alt_byte_keystroke(byte)) {
     out.push(alt);
     held_esc_ = false;
     state_ = State::ground;

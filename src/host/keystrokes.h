@@ -116,4 +116,16 @@ constexpr std::uint8_t scan_code(std::uint16_t word) {
   return static_cast<std::uint8_t>(word >> 8);
 }
 
+// The word of Alt with the key that types byte, for the keys that have an Alt keystroke of
+// their own: a letter (either case: Alt-Shift-A is Alt-A), a digit, minus, equals, Backspace
+// (08h or 7Fh); 0 for every other byte. Example: alt_byte_keystroke('a') is 1E00h.
+constexpr std::uint16_t alt_byte_keystroke(std::uint8_t byte) {
+  const auto lower = static_cast<std::uint8_t>(byte | 0x20);
+  const bool letter = lower >= 'a' && lower <= 'z';
+  const bool digit_row = (byte >= '0' && byte <= '9') || byte == '-' || byte == '=';
+  const bool backspace = byte == 0x7F || byte == 0x08;
+  if (!letter && !digit_row && !backspace) return 0;
+  return alt_keystroke(scan_code(ascii_keys[byte]));
+}
+
 }  // namespace host

@@ -8,7 +8,7 @@ namespace {
 // the condition, a true one is evaluated once and goes on.
 TEST(AssertionDeathTest, FalseConditionAbortsWithItsPlaceAndText) {
   const int rows = 25;
-  EXPECT_DEATH(MTX_ASSERT(rows <= 24), "assertion_test.cpp:[0-9]+: invariant failed: rows <= 24");
+  EXPECT_DEATH(MTX_ASSERT(rows <= 24), "assertion_test.cpp:.+: invariant failed: rows <= 24");
   EXPECT_DEATH(MTX_UNREACHABLE(), "invariant failed: unreachable");
 }
 

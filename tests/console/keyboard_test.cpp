@@ -38,7 +38,7 @@ std::uint16_t word_of(NamedKey key, int modifier) {  // 0 alone, 1 Shift, 2 Ctrl
 
 NamedKey f_key(int n) { return static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + n); }
 
-std::uint16_t alt_of(char c) { return host::alt_keystroke(scan_code(host::ascii_keys[c])); }
+std::uint16_t alt_of(char c) { return host::alt_byte_keystroke(static_cast<std::uint8_t>(c)); }
 
 // Every keystroke of the keyboard's key tables, with the event the BIOS rules give it: F1 ..
 // F10 are functions 20h .. 29h, F11 and F12 alone, with Shift, Ctrl and Alt 2Ah .. 31h, Alt-A
