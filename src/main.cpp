@@ -11,14 +11,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "command_line.h"
+#include "command_line_posix.h"
 #include "console/console.h"
 #include "errors/run_error.h"
 #include "host/posix/handle_kind.h"
@@ -30,65 +29,25 @@
 #include "host/posix/terminal.h"
 #include "host/posix/terminal_keys.h"
 #include "host/video.h"
-#include "runtime/reports.h"
 #include "runtime/run.h"
 #include "runtime/startup.h"
 #include "solver/run_sequence.h"
 
 namespace {
 
-// A line on standard error: "mtxsolve: ", the parts, a line end.
-void tell(std::string_view first, std::string_view second = {}) {
-  std::string line = "mtxsolve: ";
-  line += first;
-  line += second;
-  line += '\n';
-  [[maybe_unused]] const ssize_t n = write(2, line.data(), line.size());
-}
-
-// --help or --version: the text on standard output. A write that fails says so on standard
-// error and ends with 1; a pipe whose reader is gone ends as SIGPIPE would.
-int answer(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-    return 0;
-  const int error = errno;
-  if (error == EPIPE) {
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
-  }
-  tell(errors::message_text(runtime::output_error_code(host::output_failure(error))));
-  return runtime::exit_failed;
-}
-
-// The message for a FILE operand that cannot be opened, in the system's own texts.
-std::uint16_t open_error_code(int error) {
-  switch (error) {
-    case ENOENT: return errors::code::file_not_found;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG: return errors::code::path_not_found;
-    case EACCES:
-    case EPERM: return errors::code::permission_denied;
-    case EMFILE:
-    case ENFILE: return errors::code::too_many_files;
-    default: return errors::code::device_io_error;
-  }
-}
-
 // The FILE operand opened as standard input, as the shell's `< FILE` does; false (and the
 // message told) when it cannot be opened.
 bool open_as_standard_input(const char* path) {
   const int fd = open(path, O_RDONLY);
   if (fd < 0) {
-    const int error = errno;
-    tell(path, std::string(": ").append(errors::message_text(open_error_code(error))));
+    command_line::tell_open_failure(path, errno);
     return false;
   }
   if (fd != 0) {
     const bool moved = dup2(fd, 0) == 0;
     close(fd);
     if (!moved) {
-      tell(path, std::string(": ").append(errors::message_text(errors::code::device_io_error)));
+      command_line::tell_open_failure(path, EIO);
       return false;
     }
   }
@@ -109,6 +68,20 @@ class TerminalTakeover final : public runtime::ScreenTakeover {
  private:
   host::Terminal& terminal_;
 };
+
+// Ends the process as end says: returns its exit code, or, where the reader of standard
+// output went away, ends it by SIGPIPE.
+int finish(runtime::ProgramEnd end) {
+  if (end.output_closed) {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(SIGPIPE);
+  }
+  return end.exit_code;
+}
 
 int run() {
   // The screen's terminal: standard output if it is one, else standard input, else none
@@ -145,16 +118,7 @@ int run() {
   runtime::ProgramEnd end = runtime::run_program(run, environ, &takeover, solver::run_sequence);
   video.present();
   terminal.restore();
-  end = runtime::write_out_at_end(run, end, handles);
-  if (end.output_closed) {
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(SIGPIPE);
-  }
-  return end.exit_code;
+  return finish(runtime::write_out_at_end(run, end, handles));
 }
 
 // A start-up that cannot go on: the start-up report on standard error (standard output may
@@ -184,8 +148,10 @@ int startup_failure(std::uint16_t code) {
 int main(int argc, char** argv) {
   const command_line::Request request = command_line::parse(argc, argv);
   switch (request.action) {
-    case command_line::Request::Action::help: return answer(command_line::usage_text());
-    case command_line::Request::Action::version: return answer(command_line::version_text());
+    case command_line::Request::Action::help:
+      return finish(command_line::answer(command_line::usage_text()));
+    case command_line::Request::Action::version:
+      return finish(command_line::answer(command_line::version_text()));
     case command_line::Request::Action::usage_error: {
       [[maybe_unused]] const ssize_t n =
           write(2, request.error_line.data(), request.error_line.size());

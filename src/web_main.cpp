@@ -1,7 +1,7 @@
-// The program's entry point on the web host (a page, or Node): the page's screen and keys,
-// standard input and output through the descriptors the script set up (the console while
-// they are the page's, a file's bytes and the dialogue text otherwise), then start-up and
-// the run sequence, as on every host. The script starts the run and gets its exit code.
+// The entry point of the page's screen program: the page's screen and keys as the console,
+// then start-up and the run sequence, as on every host. The script starts the run and gets
+// its exit code. (Runs with standard input and output redirected, the page's file run and
+// Node's command line, are the other build's: redirected_main.cpp.)
 //
 // Besides the run, the script reads the program's own tables through these exports, so the
 // page shows and types the same characters as the terminal does, and what the dialogue asks

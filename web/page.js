@@ -19,13 +19,18 @@ const fileRun = document.getElementById('file-run');
 const dialogue = document.getElementById('dialogue');
 const download = document.getElementById('download');
 
-const compiled = WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(fetch('mtxsolve.wasm'))
-        .catch(() => fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
-    : fetch('mtxsolve.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+// The page has two builds of the program: the screen's, which waits for keys, and the
+// redirected one for file runs, which never waits and runs several times faster. Each is
+// compiled once.
+function compile(url) {
+  return WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch(url))
+          .catch(() => fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile))
+      : fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+}
 
-function instantiate(settings) {
-  return createMtxsolve(Object.assign({
+function instantiate(create, compiled, settings) {
+  return create(Object.assign({
     instantiateWasm(imports, receive) {
       compiled.then((module) => WebAssembly.instantiate(module, imports))
           .then((instance) => receive(instance));
@@ -33,6 +38,8 @@ function instantiate(settings) {
     },
   }, settings));
 }
+
+const screenProgram = compile('mtxsolve-screen.wasm');
 
 const font = Uint8Array.from(atob(globalThis.mtxsolveFont), (c) => c.charCodeAt(0));
 const screen = new Screen(canvas, font);
@@ -45,6 +52,8 @@ const view = new View(screen, screenBox, document.getElementById('screen-page'),
 // The program's own tables (filled in once the first instance is there).
 let tables = null;
 let codePoints = null;
+let tablesFilled = null;
+const tablesReady = new Promise((resolve) => { tablesFilled = resolve; });
 
 // The keys typed and not taken yet, and the program's wait for one.
 const queue = [];
@@ -112,15 +121,17 @@ async function run() {
   runAgain.hidden = true;
   queue.length = 0;
   exitCode = null;
-  program = await instantiate({host: pageHost});
+  program = await instantiate(createMtxsolveScreen, screenProgram, {host: pageHost});
   if (tables === null) {
     tables = programTables(program);
     codePoints = Array.from({length: 256}, (_, code) => program._mtx_cp437_code_point(code));
+    tablesFilled();
   }
   running = true;
   const ending = program.ccall('mtx_run', 'number', [], [], {async: true});
   focusKeys();
   showKeyState();
+  fileRunProgram().catch(() => {});  // fetched again when a file is run
   exitCode = await ending;
   running = false;
   screenChanged();
@@ -350,56 +361,121 @@ copyButton.addEventListener('click', async () => {
 runAgain.addEventListener('click', () => run());
 
 // A system file through the redirected mode: its bytes are standard input, the dialogue is
-// standard output, as with `mtxsolve < file > dialogue`.
-async function runFile(bytes) {
-  const chunks = [];
-  let offset = 0;
-  const started = performance.now();
-  const instance = await instantiate({
-    host: {
-      present() {}, bell() {}, keyCount: () => 0, keyTake: () => 0, keyDiscard() {},
-      keyWait(timeoutMs, done) { if (timeoutMs >= 0) setTimeout(done, timeoutMs); },
-    },
+// standard output, as with `mtxsolve < file > dialogue`. The redirected build is fetched once
+// the screen's program runs, so that it is there when a file is chosen.
+let fileProgram = null;
+function fileRunProgram() {
+  if (fileProgram === null) {
+    const loaded = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'mtxsolve.js';
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+    const compiled = compile('mtxsolve.wasm');
+    fileProgram = loaded.then(() => compiled)
+        .then(() => (settings) => instantiate(createMtxsolve, compiled, settings))
+        .catch((error) => {
+          fileProgram = null;  // fetched again for the next file
+          throw error;
+        });
+  }
+  return fileProgram;
+}
+
+// An instance for one file run, with its standard input and output in `run`: the input's
+// bytes are set once the file is read.
+function fileRunInstance(start) {
+  const run = {bytes: null, offset: 0, chunks: []};
+  run.instance = start({
     redirect: {
+      inputIsFile: true,
       read(buffer, at, length) {
-        const n = Math.min(length, bytes.length - offset);
-        buffer.set(bytes.subarray(offset, offset + n), at);
-        offset += n;
+        const n = Math.min(length, run.bytes.length - run.offset);
+        buffer.set(run.bytes.subarray(run.offset, run.offset + n), at);
+        run.offset += n;
         return n;
       },
       write(buffer, at, length) {
-        chunks.push(new Uint8Array(buffer.buffer, buffer.byteOffset + at, length).slice());
+        run.chunks.push(new Uint8Array(buffer.buffer, buffer.byteOffset + at, length).slice());
         return length;
       },
     },
   });
-  const code = await instance.ccall('mtx_run', 'number', [], [], {async: true});
-  const output = new Uint8Array(chunks.reduce((n, chunk) => n + chunk.length, 0));
-  chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
-  return {output, exitCode: code, ms: performance.now() - started};
+  return run;
 }
 
+// Each file runs in an instance of its own. The next one is made as soon as a run has ended,
+// so that the next file need not wait for it; the first is made while the file is read.
+let nextRun = null;
+async function runFile(file) {
+  const start = await fileRunProgram();
+  const run = nextRun || fileRunInstance(start);
+  nextRun = null;
+  const [instance] = await Promise.all([
+    run.instance, file.arrayBuffer().then((contents) => { run.bytes = new Uint8Array(contents); })]);
+  const code = instance.ccall('mtx_run', 'number', ['number', 'array'], [0, []]);
+  setTimeout(() => { nextRun = nextRun || fileRunInstance(start); });
+  const output = new Uint8Array(run.chunks.reduce((n, chunk) => n + chunk.length, 0));
+  run.chunks.reduce((at, chunk) => { output.set(chunk, at); return at + chunk.length; }, 0);
+  return {output, exitCode: code};
+}
+
+// The dialogue as text: the code page's glyphs, CR LF and CR as line ends. The code points
+// are all in the Basic Multilingual Plane, one UTF-16 unit each; the table gives LF itself
+// for LF, a line end rather than its glyph.
+const utf16 = new TextDecoder('utf-16le');
+let dialogueUnits = null;
 function dialogueText(output) {
-  let text = '';
-  for (const byte of output) text += byte === 0x0D || byte === 0x0A ? String.fromCharCode(byte) : String.fromCodePoint(codePoints[byte]);
-  return text.replace(/\r\n|\r/g, '\n');
+  if (dialogueUnits === null) {
+    dialogueUnits = Uint16Array.from(codePoints);
+    dialogueUnits[0x0A] = 0x0A;
+  }
+  const units = new Uint16Array(output.length);
+  let n = 0;
+  for (let i = 0; i < output.length; ++i) {
+    const byte = output[i];
+    if (byte !== 0x0D) {
+      units[n++] = dialogueUnits[byte];
+    } else {
+      units[n++] = 0x0A;
+      if (output[i + 1] === 0x0A) ++i;
+    }
+  }
+  return utf16.decode(units.subarray(0, n));
 }
 
 // The dialogue opens at its results: the lines after the last answer the program read (the
 // last line with the prompt's question mark), which are the unknowns, the zero-diagonal
-// message or a report, and the closing prompt.
-function openAtResults() {
-  const text = dialogue.firstChild;
-  if (text === null) return;
-  const lines = text.data.split('\n');
-  let answered = -1;
-  lines.forEach((line, i) => { if (line.includes('?')) answered = i; });
-  let start = 0;
-  for (let i = 0; i <= answered; ++i) start += lines[i].length + 1;
+// message or a report, and the closing prompt. The lines before them (some 8000 for N = 89)
+// are shown in blocks that the browser lays out only when they come near the view, each as
+// high as its lines meanwhile, so that a long dialogue opens as fast as a short one.
+const blockLines = 200;
+
+function lineBlock(text, lines) {
+  const block = document.createElement('span');
+  block.className = 'dialogue-lines';
+  block.style.setProperty('--lines', lines);
+  block.textContent = text;
+  return block;
+}
+
+function showDialogue(text) {
+  const question = text.lastIndexOf('?');
+  const resultsStart = question < 0 ? 0 : text.indexOf('\n', question) + 1 || text.length;
+  const blocks = [];
+  for (let at = 0; at < resultsStart;) {
+    let end = at;
+    let lines = 0;
+    for (; lines < blockLines && end < resultsStart; ++lines) end = text.indexOf('\n', end) + 1 || resultsStart;
+    blocks.push(lineBlock(text.slice(at, end), lines));
+    at = end;
+  }
   const results = document.createElement('span');
   results.id = 'dialogue-results';
-  if (start < text.data.length) results.append(text.splitText(start));
-  dialogue.append(results);
+  results.textContent = text.slice(resultsStart);
+  dialogue.replaceChildren(...blocks, results);
   fileRun.hidden = false;
   fileRun.scrollIntoView({block: 'nearest'});
   const padding = parseFloat(getComputedStyle(dialogue).paddingTop);
@@ -408,17 +484,17 @@ function openAtResults() {
   dialogue.focus({preventScroll: true});
 }
 
-fileInput.addEventListener('change', async () => {
+fileInput.addEventListener('change', async (event) => {
   const file = fileInput.files[0];
   if (!file) return;
-  const result = await runFile(new Uint8Array(await file.arrayBuffer()));
-  dialogue.textContent = dialogueText(result.output);
+  const [result] = await Promise.all([runFile(file), tablesReady]);
   document.getElementById('file-name').textContent = file.name;
   URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([result.output], {type: 'text/plain'}));
   download.download = file.name.replace(/\.[^.]*$/, '') + '-dialogue.txt';
-  openAtResults();
+  showDialogue(dialogueText(result.output));
   fileInput.value = '';
+  test.fileRuns.push(performance.now() - event.timeStamp);
 });
 
 // For the page's tests: the video memory as the program holds it, and what was measured.
@@ -448,10 +524,8 @@ const test = {
   // Canvas pixels per pixel of the screen, across and down.
   scale: () => [screen.across, screen.down],
   waiting: () => waiter !== null,
-  runFile: async (text) => {
-    const result = await runFile(new TextEncoder().encode(text));
-    return {output: Array.from(result.output), exitCode: result.exitCode, ms: result.ms};
-  },
+  // The time from each file input's change to its dialogue shown, in milliseconds.
+  fileRuns: [],
 };
 window.mtxsolveTest = test;
 let keptOffline = false;

@@ -3,17 +3,20 @@
 // MTXSOLVE_CHROMIUM) driven through the DevTools protocol by puppeteer-core, the page served
 // from a small static server on 127.0.0.1 that compresses with gzip as web servers do.
 //
-// Usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden]
+// Usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden | --benchmark]
 //   WEB_DIR     the built page (build-web/web)
 //   CLIENT_DIR  where puppeteer-core is installed (build-web/test-client)
-//   NATIVE_MTXSOLVE  the native program, for the N = 89 run side by side (optional)
+//   NATIVE_MTXSOLVE  the native program, for the benchmark
+//   --benchmark runs only the file run's benchmark against the native program: the page's
+//               N = 89 file run side by side with the native one, its ratio printed and
+//               held to its goal (the exit status says whether it holds).
 //
 // Keys are typed as real key events; screens are checked cell by cell (character and
 // attribute) through the page's test hook, which reads the program's video memory. The
 // title screen's pixels are compared with a golden screenshot; the focus ring, the glyphs'
 // crispness and the phone's readable view are checked on screenshots in device pixels; the
-// offline copy with the network cut (DevTools' offline mode). The figures printed at the
-// end are measurements, not checks.
+// offline copy with the network cut (the server failing every request, and DevTools' offline
+// mode). The figures printed at the end are measurements, not checks.
 import {spawnSync} from 'child_process';
 import fs from 'fs';
 import http from 'http';
@@ -26,9 +29,10 @@ import zlib from 'zlib';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const updateGolden = process.argv.includes('--update-golden');
+const benchmark = process.argv.includes('--benchmark');
 const [webDir, clientDir, nativeProgram] = args;
 if (!webDir || !clientDir) {
-  console.log('usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden]');
+  console.log('usage: test_browser.mjs WEB_DIR CLIENT_DIR [NATIVE_MTXSOLVE] [--update-golden | --benchmark]');
   process.exit(2);
 }
 const require = createRequire(path.join(path.resolve(clientDir), 'package.json'));
@@ -52,7 +56,14 @@ const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.
 const sent = new Map();
 const sentToWorker = new Map();
 const overrides = new Map();
+// While the network is cut, every request fails as without a network: the page's and its
+// service worker's alike (DevTools' offline mode holds back only the page's own).
+let networkCut = false;
 const server = http.createServer((request, response) => {
+  if (networkCut) {
+    request.socket.destroy();
+    return;
+  }
   const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
   const root = path.resolve(webDir);
   const file = path.join(root, name === '/' ? 'index.html' : name);
@@ -730,26 +741,65 @@ async function fileRun() {
   if (name === 'n2_solved-dialogue.txt') ok('file run: the download is named after the file');
   else fail('file run: the download is named after the file', name);
 
-  // A dialogue longer than its box opens at the results.
-  await (await page.$('#file')).uploadFile(path.join(transcripts, 'n10_identity.in'));
-  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'n10_identity.in',
-                             {timeout: 10000});
-  const opened = await page.evaluate(() => {
-    const box = document.getElementById('dialogue');
-    const results = document.getElementById('dialogue-results');
-    if (results === null) return {results: 'not marked'};
-    const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
-    return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
-            first: results.textContent.split('\n').find((line) => line.trim() !== ''),
-            focused: document.activeElement === box};
-  });
-  if (opened.scrolled > 0 && Math.abs(opened.offset) < 1 && opened.first.trim() === 'X 1   =   1' &&
-      opened.focused) {
-    ok('file run: the dialogue opens at the results');
-  } else {
-    fail('file run: the dialogue opens at the results', JSON.stringify(opened));
+  // A dialogue longer than its box opens at the results, one of a few hundred lines too: the
+  // lines before its results are held at the height they will have until they come into
+  // view, and are the dialogue's own.
+  const long = identitySystem(24);
+  for (const [file, name] of [[path.join(transcripts, 'n10_identity.in'), 'n10_identity.in'],
+                              [long, path.basename(long)]]) {
+    await (await page.$('#file')).uploadFile(file);
+    await page.waitForFunction((n) => document.getElementById('file-name').textContent === n,
+                               {timeout: 10000}, name);
+    const opened = await page.evaluate(() => {
+      const box = document.getElementById('dialogue');
+      const results = document.getElementById('dialogue-results');
+      if (results === null) return {results: 'not marked'};
+      const top = box.getBoundingClientRect().top + parseFloat(getComputedStyle(box).paddingTop);
+      return {scrolled: box.scrollTop, offset: results.getBoundingClientRect().top - top,
+              first: results.textContent.split('\n').find((line) => line.trim() !== ''),
+              focused: document.activeElement === box};
+    });
+    const label = `file run: the dialogue of ${name} opens at the results`;
+    if (opened.scrolled > 0 && Math.abs(opened.offset) < 1 && opened.first.trim() === 'X 1   =   1' &&
+        opened.focused) {
+      ok(label);
+    } else {
+      fail(label, JSON.stringify(opened));
+    }
   }
+  const blocks = await page.evaluate(async () => {
+    const box = document.getElementById('dialogue');
+    const download = document.getElementById('download');
+    const bytes = new Uint8Array(await (await fetch(download.href)).arrayBuffer());
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const heights = [];
+    for (const block of box.querySelectorAll('.dialogue-lines')) {
+      const held = block.getBoundingClientRect().height;
+      box.scrollTop += block.getBoundingClientRect().top - box.getBoundingClientRect().top;
+      await frame();
+      await frame();
+      heights.push([held, block.getBoundingClientRect().height]);
+    }
+    return {heights, same: box.textContent === new TextDecoder('latin1').decode(bytes).replace(/\r\n/g, '\n')};
+  });
+  if (blocks.heights.length > 1 && blocks.same &&
+      blocks.heights.every(([held, shown]) => Math.abs(held - shown) < 1)) {
+    ok(`file run: a long dialogue's ${blocks.heights.length} blocks before its results, as high as they are shown`);
+  } else {
+    fail('file run: a long dialogue\'s blocks before its results, as high as they are shown',
+         JSON.stringify(blocks));
+  }
+  fs.unlinkSync(long);
   await page.close();
+}
+
+// An N x N identity system with the right-hand side 1, 2, ... N, as a file of its own.
+function identitySystem(n) {
+  const lines = [String(n)];
+  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
+  const file = path.join(os.tmpdir(), `mtxsolve-n${n}-${process.pid}.txt`);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  return file;
 }
 
 // Offline and installable: the service worker keeps the page, which then opens and runs with
@@ -781,17 +831,35 @@ async function offline() {
     fail('offline: the manifest\'s icons', icons.join('; '));
   }
 
-  const reloadOffline = async (label) => {
+  const reloadOffline = async (label, whileOffline = async () => {}) => {
     await page.setOfflineMode(true);
-    await page.reload().catch(() => {});
-    const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
-                                              {timeout: 20000}).then(() => true, () => false);
-    if (loaded) await waitScreen(page, label, titleScreen(), [44, 20]);
-    else fail(label, 'the page did not load');
-    await page.setOfflineMode(false);
-    return loaded;
+    networkCut = true;
+    try {
+      await page.reload().catch(() => {});
+      const loaded = await page.waitForFunction(() => window.mtxsolveTest && window.mtxsolveTest.waiting(),
+                                                {timeout: 20000}).then(() => true, () => false);
+      if (loaded) {
+        await waitScreen(page, label, titleScreen(), [44, 20]);
+        await whileOffline();
+      } else {
+        fail(label, 'the page did not load');
+      }
+      return loaded;
+    } finally {
+      networkCut = false;
+      await page.setOfflineMode(false);
+    }
   };
-  if (!(await reloadOffline('offline: a reload with the network cut runs the program'))) {
+  // The file run's program is kept as well: a file runs with the network cut.
+  const fileRunOffline = async () => {
+    await (await page.$('#file')).uploadFile(path.join(here, '..', 'e2e', 'transcripts', 'n2_solved.in'));
+    const ran = await page.waitForFunction(() => !document.getElementById('file-run').hidden,
+                                           {timeout: 10000}).then(() => true, () => false);
+    if (ran) ok('offline: a system file runs with the network cut');
+    else fail('offline: a system file runs with the network cut', 'no dialogue shown');
+    await page.click('#screen-box');  // the keys back to the program
+  };
+  if (!(await reloadOffline('offline: a reload with the network cut runs the program', fileRunOffline))) {
     await context.close();
     return;
   }
@@ -838,13 +906,17 @@ async function measures() {
     sent.clear();
     const page = await openPage(context);
     loads.push(await page.evaluate(() => window.mtxsolveTest.firstPaint));
+    // The file run's program is fetched once the screen's runs: its bytes count too.
+    await page.waitForFunction(() => typeof createMtxsolve === 'function', {timeout: 10000});
     await context.close();
   }
   const bytes = [...sent.entries()];
   const total = bytes.reduce((n, [, b]) => n + b, 0);
+  const fileRunBytes = (sent.get('/mtxsolve.js') || 0) + (sent.get('/mtxsolve.wasm') || 0);
   console.log(`measure: page load to the first drawn screen: median ${median(loads).toFixed(1)} ms ` +
               `(${loads.map((t) => t.toFixed(0)).join(', ')}; goal <= 150 ms)`);
-  console.log(`measure: bytes sent gzipped for one load: ${total} ` +
+  console.log(`measure: bytes sent gzipped for one load: ${total}, of which the file run's program ` +
+              `${fileRunBytes}, fetched after the first screen ` +
               `(${bytes.map(([n, b]) => `${n} ${b}`).join(', ')}; goal <= 256000)`);
   const kept = [...sentToWorker.values()].reduce((n, b) => n + b, 0);
   console.log(`measure: bytes the service worker took for the offline copy in the five loads: ${kept}`);
@@ -876,46 +948,74 @@ async function measures() {
               `max ${Math.max(...delays).toFixed(1)} ms (a frame is ${frameMs.toFixed(1)} ms; ` +
               `goal: within the next frame)`);
 
-  const n = 89;
-  const lines = [String(n)];
-  for (let i = 1; i <= n; ++i) for (let j = 1; j <= n + 1; ++j) lines.push(j === n + 1 ? String(i) : i === j ? '1' : '0');
-  const system = lines.join('\n') + '\n';
-  const pageTimes = [];
-  for (let i = 0; i < 5; ++i) pageTimes.push((await page.evaluate((t) => window.mtxsolveTest.runFile(t), system)).ms);
-  let line = `measure: N = 89 file run in the page: median ${median(pageTimes).toFixed(1)} ms`;
-  if (nativeProgram) {
-    const file = path.join(os.tmpdir(), `mtxsolve-n89-${process.pid}.txt`);
-    fs.writeFileSync(file, system);
-    const nativeTimes = [];
-    for (let i = 0; i < 5; ++i) {
-      const fd = fs.openSync(file, 'r');
-      const start = process.hrtime.bigint();
-      spawnSync(nativeProgram, [], {stdio: [fd, 'ignore', 'ignore']});
-      nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
-      fs.closeSync(fd);
-    }
-    fs.unlinkSync(file);
-    line += `; native program (process start included): median ${median(nativeTimes).toFixed(1)} ms; ` +
-            `ratio ${(median(pageTimes) / median(nativeTimes)).toFixed(2)} (goal <= 3)`;
-  }
-  console.log(line);
   await page.close();
 }
 
+// The benchmark: an N = 89 system file run on the page, from the file input's change event
+// to the dialogue shown, against the native program's spawn to exit, alternated, the medians
+// compared. The page's dialogue is first checked to be the native program's output.
+const fileRunGoal = 2.5;
+async function fileRunBenchmark() {
+  if (!nativeProgram) {
+    fail('file run benchmark', 'the native program is needed (NATIVE_MTXSOLVE)');
+    return;
+  }
+  const file = identitySystem(89);
+  const nativeRun = () => {
+    const fd = fs.openSync(file, 'r');
+    const start = process.hrtime.bigint();
+    const result = spawnSync(nativeProgram, [], {stdio: [fd, 'pipe', 'ignore'], maxBuffer: 1 << 24});
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    fs.closeSync(fd);
+    return {ms, output: result.stdout};
+  };
+  const page = await openPage();
+  const input = await page.$('#file');
+  const pageRun = async () => {
+    const before = await page.evaluate(() => window.mtxsolveTest.fileRuns.length);
+    await input.uploadFile(file);
+    await page.waitForFunction((k) => window.mtxsolveTest.fileRuns.length > k, {timeout: 20000}, before);
+    return page.evaluate((k) => window.mtxsolveTest.fileRuns[k], before);
+  };
+  await pageRun();  // the redirected build fetched and compiled, once
+  const downloaded = await page.evaluate(async () =>
+    Array.from(new Uint8Array(await (await fetch(document.getElementById('download').href)).arrayBuffer())));
+  if (Buffer.from(downloaded).equals(nativeRun().output)) ok('file run benchmark: N = 89, the page\'s dialogue is the native output');
+  else fail('file run benchmark: N = 89, the page\'s dialogue is the native output');
+  const pageTimes = [];
+  const nativeTimes = [];
+  for (let i = 0; i < 21; ++i) {
+    pageTimes.push(await pageRun());
+    nativeTimes.push(nativeRun().ms);
+  }
+  fs.unlinkSync(file);
+  await page.close();
+  const ratio = median(pageTimes) / median(nativeTimes);
+  const label = `file run benchmark: N = 89 on the page, change event to dialogue shown: median ` +
+                `${median(pageTimes).toFixed(1)} ms; native program, spawn to exit: median ` +
+                `${median(nativeTimes).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (goal <= ${fileRunGoal})`;
+  if (ratio <= fileRunGoal) ok(label);
+  else fail(label);
+}
+
 try {
-  await threeByThree();
-  await editingKeys();
-  await keyLineAndBreak();
-  await textInput();
-  await rejectedValues();
-  await edgeCases();
-  await keysAndFocus();
-  await focusRing();
-  await legibility();
-  await titlePixels();
-  await fileRun();
-  await offline();
-  await measures();
+  if (benchmark) {
+    await fileRunBenchmark();
+  } else {
+    await threeByThree();
+    await editingKeys();
+    await keyLineAndBreak();
+    await textInput();
+    await rejectedValues();
+    await edgeCases();
+    await keysAndFocus();
+    await focusRing();
+    await legibility();
+    await titlePixels();
+    await fileRun();
+    await offline();
+    await measures();
+  }
 } catch (error) {
   fail('browser test', error.stack);
 } finally {

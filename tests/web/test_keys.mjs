@@ -12,10 +12,10 @@ import {fileURLToPath} from 'url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(process.argv[2] || '');
 const require = createRequire(import.meta.url);
-const createMtxsolve = require(path.join(webDir, 'mtxsolve.js'));
+const createMtxsolveScreen = require(path.join(webDir, 'mtxsolve-screen.js'));
 const {keystrokeWord, programTables, textWords} = await import(path.join(here, '..', '..', 'web', 'keys.js'));
 
-const program = await createMtxsolve({wasmBinary: fs.readFileSync(path.join(webDir, 'mtxsolve.wasm'))});
+const program = await createMtxsolveScreen({wasmBinary: fs.readFileSync(path.join(webDir, 'mtxsolve-screen.wasm'))});
 const tables = programTables(program);
 
 function event(code, key, modifiers = '') {

@@ -3,7 +3,7 @@
 // Font License 1.1 or the GPL 2+ with the font embedding exception) through the program's own
 // table of the code page's glyphs, so the page shows exactly what the terminal shows.
 //
-// Usage: node make_font.js MTXSOLVE.JS UNIFONT.HEX OUTPUT.JS
+// Usage: node make_font.js MTXSOLVE-SCREEN.JS UNIFONT.HEX OUTPUT.JS
 // Writes a script that sets globalThis.mtxsolveFont: 4096 bytes as base64, 16 rows per code,
 // the leftmost pixel in the top bit of each row.
 'use strict';
@@ -11,7 +11,7 @@ const fs = require('fs');
 const path = require('path');
 
 const [modulePath, hexPath, outputPath] = process.argv.slice(2);
-const createMtxsolve = require(path.resolve(modulePath));
+const createProgram = require(path.resolve(modulePath));
 
 const glyphs = new Map();
 for (const line of fs.readFileSync(hexPath, 'latin1').split('\n')) {
@@ -19,8 +19,8 @@ for (const line of fs.readFileSync(hexPath, 'latin1').split('\n')) {
   if (bits && bits.length === 32) glyphs.set(parseInt(point, 16), bits.trim());
 }
 
-createMtxsolve({
-  wasmBinary: fs.readFileSync(path.join(path.dirname(path.resolve(modulePath)), 'mtxsolve.wasm')),
+createProgram({
+  wasmBinary: fs.readFileSync(path.resolve(modulePath).replace(/\.js$/, '.wasm')),
 }).then((program) => {
   const font = Buffer.alloc(256 * 16);
   for (let code = 0; code < 256; ++code) {

@@ -4,28 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string_view>
 
+#include "host/byte_order_mark.h"
 #include "host/posix/input_wait.h"
 
 namespace host {
-
-namespace {
-
-constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
-
-// How many of the first count bytes match the start of the UTF-8 byte-order mark.
-std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t i = 0;
-  while (i < count && i < byte_order_mark.size() && bytes[i] == byte_order_mark[i]) ++i;
-  return i;
-}
-
-}  // namespace
 
 OutputFailure output_failure(int error) {
   switch (error) {
@@ -67,9 +54,10 @@ int StandardHandles::read_block() {
   // file nothing waits for the prompts (the answers are all there already) and every read
   // returns at once, so the output goes in whole buffers; a producer at the other end of a
   // pipe sees every prompt before the program waits for its answer (wait_for_input); a person
-  // reading a terminal sees each prompt before its answer is taken. The first read flushes in
-  // every case, so that an output that takes nothing fails where it always has.
-  if (!input_started_ || output_terminal_) flush();
+  // reading a terminal sees each prompt before its answer is taken, and so does a caller
+  // where the host cannot look before it reads (write_out_before_every_read). The first read
+  // flushes in every case, so that an output that takes nothing fails where it always has.
+  if (!input_started_ || output_terminal_ || flush_before_reads_) flush();
   for (;;) {
     // Only a read that would block shows the screen first: input already there (a file, a
     // fast pipe) costs no frame.

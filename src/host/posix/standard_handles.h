@@ -96,6 +96,10 @@ class StandardHandles final : public Handles {
   // themselves, so no written text (a typed value, NO87's text) can send a control sequence.
   void write_as_lines(const Charset& charset);
   int line_column() const override { return line_column_; }
+  // The gathered output is written out before every read of standard input, for a host that
+  // cannot tell beforehand whether a read would block (the web host's redirected run):
+  // every read is taken as one that may.
+  void write_out_before_every_read() { flush_before_reads_ = true; }
 
  private:
   Video& video_;
@@ -106,6 +110,7 @@ class StandardHandles final : public Handles {
   bool input_file_;       // standard input is a regular file: a read never blocks
   bool output_terminal_;  // standard output is a terminal, shown or written as lines
   bool sigpipe_possible_;
+  bool flush_before_reads_ = false;  // see write_out_before_every_read
   TerminalEvents* events_ = nullptr;
   const Charset* line_charset_ = nullptr;  // a terminal written as lines: its glyphs
   int line_column_ = 0;

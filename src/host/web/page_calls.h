@@ -1,6 +1,6 @@
-// What the web host asks of the page's script (src/host/web/page_calls.js). The script
-// gives each run of the program its own set of these: the screen and keys of the page,
-// or none at all for a run with redirected input and output.
+// What the web host asks of the script that runs it (src/host/web/page_calls.js). The script
+// gives each run of the program its own set of these: the screen and keys of the page for
+// the screen's program, standard input for a run with redirected input and output.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +18,10 @@ void mtx_page_key_discard();
 // Suspends the program until a keystroke is typed or timeout_ms has passed (-1: no limit),
 // letting the page run meanwhile.
 void mtx_page_key_wait(int timeout_ms);
+
+// Whether redirected standard input is a regular file: its reads never wait, so the
+// dialogue need not be written out before each of them.
+int mtx_redirect_input_is_file();
+// Makes the file at path standard input; 0, or the error number of the failed open.
+int mtx_redirect_open_input(const char* path);
 }

@@ -3,22 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "host/byte_order_mark.h"
+
 namespace host::windows {
-
-namespace {
-
-constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
-
-std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t i = 0;
-  while (i < count && i < byte_order_mark.size() && bytes[i] == byte_order_mark[i]) ++i;
-  return i;
-}
-
-}  // namespace
 
 OutputFailure output_failure(unsigned long error) {
   switch (error) {

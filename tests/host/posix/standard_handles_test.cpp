@@ -137,20 +137,23 @@ TEST_F(StandardHandlesTest, ReadingInputFlushesOutputFirstAndEndsWithEndOfInput)
 
 // After the first read, the gathered output goes out before a read only where it may be
 // awaited: never before a read of a regular file, before a read of a pipe only when it
-// would block, and before every read while standard output is a terminal.
+// would block, and before every read while standard output is a terminal or where every
+// read is taken as one that may block (write_out_before_every_read).
 TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
   enum class Input { file, pipe_with_answer, pipe_waiting };
   const struct {
     Input input;
     bool terminal_output;  // a terminal written as lines
+    bool every_read;       // write_out_before_every_read
     bool flushed;
-  } cases[] = {{Input::file, false, false},
-               {Input::pipe_with_answer, false, false},
-               {Input::pipe_waiting, false, true},
-               {Input::file, true, true}};
+  } cases[] = {{Input::file, false, false, false},
+               {Input::pipe_with_answer, false, false, false},
+               {Input::pipe_waiting, false, false, true},
+               {Input::file, true, false, true},
+               {Input::pipe_with_answer, false, true, true}};
   const std::string prompt = "A 1  1   =  ? ";
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.input) * 2 + c.terminal_output);
+    SCOPED_TRACE(static_cast<int>(c.input) * 4 + c.terminal_output * 2 + c.every_read);
     test::Pty pty;
     ASSERT_TRUE(pty.ok());
     test::Pipe pipe_in;
@@ -168,6 +171,7 @@ TEST_F(StandardHandlesTest, LaterReadsFlushOnlyWhereTheOutputMayBeAwaited) {
       host::StandardHandles h(video, c.input == Input::file ? file : pipe_in.read_end,
                               c.terminal_output ? pty.slave : out.write_end);
       if (c.terminal_output) h.write_as_lines(host::Charset::utf8());
+      if (c.every_read) h.write_out_before_every_read();
       h.set_events(&events);
       ASSERT_EQ(h.read_byte(), '1');
       write_text(h, prompt);
