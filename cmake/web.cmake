@@ -93,12 +93,11 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node
 enable_testing()
 # The native program's end-to-end scripts that need no terminal, through Node: the
 # transcripts, the command line, and the runs that other programs drive or whose input or
-# output fails.
+# output fails; each scenario a test of its own.
+include(cmake/e2e_tests.cmake)
 foreach(script transcripts arguments redirected)
-  add_test(NAME web.node_${script}
-           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_${script}.py
-                   ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
-  set_tests_properties(web.node_${script} PROPERTIES TIMEOUT 600)
+  mtx_e2e_tests(web.node_${script} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/test_${script}.py
+                ${CMAKE_CURRENT_BINARY_DIR}/mtxsolve-node)
 endforeach()
 
 # The page: its files as they are, and the font made from Unifont through the program's own

@@ -17,14 +17,15 @@ namespace {
 
 std::bitset<65536> producible_words() {
   std::bitset<65536> words;
-  for (const std::uint16_t w : host::ascii_keys) words.set(w);
-  for (const host::NamedKeyRow& row : host::named_keys) {
+  for (const std::uint16_t w : host::ascii_keys) {
+    words.set(w);
+    words.set(host::alt_keystroke(host::scan_code(w)));  // the key with an Esc prefix
+  }
+  for (const host::SequenceRow& sequence : host::key_sequences) {
+    const host::NamedKeyRow& row = host::named_key(sequence.key);
     words.set(row.plain).set(row.shift).set(row.ctrl).set(row.alt);
   }
-  for (const std::uint8_t scan : host::alt_letter_scan) words.set(scan << 8u);
-  for (const host::AltKeyRow& row : host::alt_other_keys) words.set(row.word);
   for (const host::KeypadRow& row : host::keypad_keys) words.set(row.word);
-  words.set(host::esc_word);
   for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     std::uint8_t code = 0;
     if (host::cp437_from_unicode(cp, code)) words.set(code);

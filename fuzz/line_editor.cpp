@@ -8,23 +8,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/console_host.h"
 #include "console/line_entry.h"
 #include "errors/run_error.h"
+#include "host/keystrokes.h"
 #include "host/memory_handles.h"
 #include "host/scripted_keys.h"
 
 namespace {
 
-// Keystrokes that have no character: the editing keys, F1, F11, Alt-A, PgUp, Shift-Tab,
-// Alt-Backspace, and Ctrl-Break (0000h).
-constexpr std::uint16_t special_keys[] = {
-    0x7300, 0x7500, 0x7400, 0x4700, 0x7700, 0x4F00, 0x5200, 0x7600, 0x4D00, 0x4B00,
-    0x4800, 0x5000, 0x5300, 0x3B00, 0x8500, 0x1E00, 0x4900, 0x0F00, 0x0E00, 0x0000,
-};
-constexpr std::size_t special_count = sizeof special_keys / sizeof special_keys[0];
+// The keystrokes the keyboard's tables hold: every named key with every modifier (the
+// editing keys, the function keys, PgUp, Shift-Tab, Alt-Backspace, ...), Alt with every key
+// of the ASCII characters, and Ctrl-Break (0000h).
+const std::vector<std::uint16_t> special_keys = [] {
+  std::vector<std::uint16_t> keys{0x0000};
+  for (const host::NamedKeyRow& row : host::named_keys) {
+    keys.insert(keys.end(), {row.plain, row.shift, row.ctrl, row.alt});
+  }
+  for (const std::uint16_t word : host::ascii_keys) {
+    keys.push_back(host::alt_keystroke(host::scan_code(word)));
+  }
+  return keys;
+}();
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
@@ -46,7 +54,7 @@ void run_keyboard(const std::uint8_t* data, std::size_t size) {
   con.keyboard.input_is_console = true;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] >= 0xF0 && i + 1 < size) {
-      keys.push(special_keys[data[++i] % special_count]);
+      keys.push(special_keys[data[++i] % special_keys.size()]);
     } else {
       keys.push(data[i]);
     }

@@ -18,7 +18,7 @@
 #include "console/console.h"
 #include "errors/run_error.h"
 #include "host/cp437.h"
-#include "host/key_decoder.h"
+#include "host/keystrokes.h"
 #include "host/posix/standard_handles.h"
 #include "host/video.h"
 #include "host/web/web_keys.h"
@@ -116,6 +116,31 @@ EMSCRIPTEN_KEEPALIVE int mtx_cp437_from_unicode(int code_point) {
 // composition, paste).
 EMSCRIPTEN_KEEPALIVE int mtx_ascii_keystroke(int character) {
   return host::ascii_keys[static_cast<std::uint8_t>(character) & 0x7F];
+}
+
+// The keys the page knows by name (host::page_key_names): how many, the character at of the
+// name of row key (0 past its end), and its keystroke word alone (modifier 0), with Shift
+// (1), Ctrl (2) or Alt (3). The names are read as numbers, so that the page can ask while
+// the program is suspended in a key wait (a call that passes a string could not).
+EMSCRIPTEN_KEEPALIVE int mtx_named_key_count() {
+  return static_cast<int>(host::page_key_names.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int mtx_named_key_name_char(int key, int at) {
+  const std::string_view name = host::page_key_names.at(static_cast<std::size_t>(key)).name;
+  return at >= 0 && static_cast<std::size_t>(at) < name.size() ? name[at] : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int mtx_named_keystroke(int key, int modifier) {
+  const host::NamedKeyRow& row =
+      host::named_key(host::page_key_names.at(static_cast<std::size_t>(key)).key);
+  const std::uint16_t columns[] = {row.plain, row.shift, row.ctrl, row.alt};
+  return columns[modifier & 3];
+}
+
+// The keystroke word of the key of a scan code held down with Alt.
+EMSCRIPTEN_KEEPALIVE int mtx_alt_keystroke(int scan) {
+  return host::alt_keystroke(static_cast<std::uint8_t>(scan));
 }
 
 }  // extern "C"

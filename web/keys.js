@@ -23,30 +23,34 @@ const scanCodes = {
   IntlBackslash: 0x56,
 };
 
-// The grey cursor and editing keys: their scan code, and with Ctrl and with Alt.
-const editingKeys = {
-  Home: [0x47, 0x77, 0x97], ArrowUp: [0x48, 0x8D, 0x98], PageUp: [0x49, 0x84, 0x99],
-  ArrowLeft: [0x4B, 0x73, 0x9B], ArrowRight: [0x4D, 0x74, 0x9D], End: [0x4F, 0x75, 0x9F],
-  ArrowDown: [0x50, 0x91, 0xA0], PageDown: [0x51, 0x76, 0xA1], Insert: [0x52, 0x92, 0xA2],
-  Delete: [0x53, 0x93, 0xA3],
+// Ctrl with the keys whose Ctrl character is not a letter's: the character each gives.
+const ctrlCharacters = {
+  Digit2: 0x00, Digit6: 0x1E, Minus: 0x1F, BracketLeft: 0x1B, BracketRight: 0x1D,
+  Backslash: 0x1C, Space: 0x20,
 };
 
-// F1..F10 by modifier (none, Shift, Ctrl, Alt): the first scan code of each run of ten;
-// F11 and F12 likewise.
-const functionBase = [0x3B, 0x54, 0x5E, 0x68];
-const function11 = [0x85, 0x87, 0x89, 0x8B];
-
-// Alt with the digit row, minus and equals.
-const altDigitRow = {
-  Digit1: 0x78, Digit2: 0x79, Digit3: 0x7A, Digit4: 0x7B, Digit5: 0x7C, Digit6: 0x7D,
-  Digit7: 0x7E, Digit8: 0x7F, Digit9: 0x80, Digit0: 0x81, Minus: 0x82, Equal: 0x83,
-};
-
-// Ctrl with the keys whose Ctrl character is not a letter's.
-const ctrlOthers = {
-  Digit2: 0x0300, Digit6: 0x071E, Minus: 0x0C1F, BracketLeft: 0x1A1B, BracketRight: 0x1B1D,
-  Backslash: 0x2B1C, Space: 0x3920,
-};
+// The program's keyboard tables, from its module: the keystroke words of the keys it names
+// (the cursor and editing keys, F1..F12, Tab, Enter, Esc, Backspace, by modifier), of Alt
+// with a key, of the ASCII characters, and the code page.
+// The key names are read once, as character codes.
+export function programTables(program) {
+  const namedKeys = new Map();
+  for (let key = 0; key < program._mtx_named_key_count(); ++key) {
+    let name = '';
+    for (let at = 0, c; (c = program._mtx_named_key_name_char(key, at)) !== 0; ++at) {
+      name += String.fromCharCode(c);
+    }
+    namedKeys.set(name, key);
+  }
+  return {
+    fromUnicode: program._mtx_cp437_from_unicode,
+    asciiKeystroke: program._mtx_ascii_keystroke,
+    altKeystroke: program._mtx_alt_keystroke,
+    // -1 for a name the program does not know.
+    namedKeystroke: (name, modifier) =>
+      namedKeys.has(name) ? program._mtx_named_keystroke(namedKeys.get(name), modifier) : -1,
+  };
+}
 
 function modifierIndex(event) {
   if (event.altKey) return 3;
@@ -57,46 +61,33 @@ function modifierIndex(event) {
 
 // The keystroke word of a key event, or null when the event is not a key for the program
 // (a modifier alone, a dead key, composition, a key the PC keyboard lacks).
-// tables: fromUnicode(codePoint) -> code or -1, asciiKeystroke(character) -> word.
+// tables: programTables(program).
 export function keystrokeWord(event, tables) {
   const {key, code} = event;
   const altGraph = event.getModifierState && event.getModifierState('AltGraph');
   const ctrl = event.ctrlKey && !altGraph;
   const alt = event.altKey && !altGraph;
-  const m = altGraph ? 0 : modifierIndex(event);
   if (key === 'Pause' || key === 'Cancel') return ctrl ? 0x0000 : null;  // Ctrl-Break
 
-  if (/^F([1-9]|1[0-2])$/.test(key)) {
-    const n = Number(key.slice(1));
-    return (n <= 10 ? functionBase[m] + n - 1 : function11[m] + n - 11) << 8;
-  }
-  if (editingKeys[key] && !code.startsWith('Numpad')) {
-    const [plain, withCtrl, withAlt] = editingKeys[key];
-    if (alt) return withAlt << 8;
-    return ((ctrl ? withCtrl : plain) << 8) | 0xE0;
-  }
-  if (editingKeys[key]) {  // the keypad's with Num Lock off
-    const [plain, withCtrl, withAlt] = editingKeys[key];
-    if (alt) return withAlt << 8;
-    return (ctrl ? withCtrl : plain) << 8;
-  }
-  const keypad = code === 'NumpadEnter';
-  switch (key) {
-    case 'Enter':
-      if (alt) return keypad ? 0xA600 : 0x1C00;
-      return ((keypad ? 0xE0 : 0x1C) << 8) | (ctrl ? 0x0A : 0x0D);
-    case 'Escape': return alt ? 0x0100 : 0x011B;
-    case 'Backspace': return alt ? 0x0E00 : ctrl ? 0x0E7F : 0x0E08;
-    case 'Tab': return alt ? 0xA500 : ctrl ? 0x9400 : event.shiftKey ? 0x0F00 : 0x0F09;
+  // The keys the program names. The function keys take every modifier but with AltGr; the
+  // others Shift also with AltGr. The grey cursor and editing keys (those without a
+  // character) give the character E0h but with Alt; the keypad's, with Num Lock off, do not.
+  const functionKey = /^F([1-9]|1[0-2])$/.test(key);
+  const m = functionKey ? (altGraph ? 0 : modifierIndex(event))
+                        : alt ? 3 : ctrl ? 2 : event.shiftKey ? 1 : 0;
+  const name = code === 'NumpadEnter' ? code : key;
+  const word = tables.namedKeystroke(name, m);
+  if (word >= 0) {
+    const cursorBlock = !functionKey && (tables.namedKeystroke(name, 0) & 0xFF) === 0;
+    return cursorBlock && !alt && !code.startsWith('Numpad') ? word | 0xE0 : word;
   }
   if ([...key].length !== 1) return null;  // a modifier, a dead key, a key with a name only
 
   const scan = scanCodes[code] || 0;
   if (alt && !ctrl) {
-    if (altDigitRow[code]) return altDigitRow[code] << 8;
-    if (scan) return scan << 8;
+    if (scan) return tables.altKeystroke(scan);
     const lower = key.toLowerCase();
-    return lower >= 'a' && lower <= 'z' ? tables.asciiKeystroke(lower.charCodeAt(0)) & 0xFF00 : null;
+    return lower >= 'a' && lower <= 'z' ? tables.altKeystroke(tables.asciiKeystroke(lower.charCodeAt(0)) >> 8) : null;
   }
   if (ctrl) {
     const lower = key.toLowerCase();
@@ -104,7 +95,7 @@ export function keystrokeWord(event, tables) {
       const letterScan = scan || tables.asciiKeystroke(lower.charCodeAt(0)) >> 8;
       return (letterScan << 8) | (lower.charCodeAt(0) - 0x60);
     }
-    return ctrlOthers[code] !== undefined ? ctrlOthers[code] : null;
+    return ctrlCharacters[code] !== undefined && scan ? (scan << 8) | ctrlCharacters[code] : null;
   }
   return characterWord(key, tables, scan);
 }
@@ -128,8 +119,8 @@ export function textWords(text, tables) {
   const words = [];
   const characters = [...text.replace(/\r\n?/g, '\n')];
   for (const character of characters) {
-    if (character === '\n') words.push(0x1C0D);
-    else if (character === '\t') words.push(0x0F09);
+    if (character === '\n') words.push(tables.namedKeystroke('Enter', 0));
+    else if (character === '\t') words.push(tables.namedKeystroke('Tab', 0));
     else {
       const word = characterWord(character, tables);
       if (word !== null) words.push(word);

@@ -2,7 +2,7 @@
 // through the redirected mode. Each run is a fresh instance of the program (its own memory,
 // as a fresh process would have); the WebAssembly module is compiled once.
 import {Screen} from './screen.js';
-import {keystrokeWord, textWords} from './keys.js';
+import {keystrokeWord, programTables, textWords} from './keys.js';
 import {View} from './view.js';
 
 const canvas = document.getElementById('screen');
@@ -123,7 +123,7 @@ async function run() {
   exitCode = null;
   program = await instantiate(createMtxsolveScreen, screenProgram, {host: pageHost});
   if (tables === null) {
-    tables = {fromUnicode: program._mtx_cp437_from_unicode, asciiKeystroke: program._mtx_ascii_keystroke};
+    tables = programTables(program);
     codePoints = Array.from({length: 256}, (_, code) => program._mtx_cp437_code_point(code));
     tablesFilled();
   }

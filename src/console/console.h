@@ -2,8 +2,9 @@
 // key line, line-entry and keyboard state, the number texts' area) and the host devices it
 // works on.
 //
-// Every console operation takes the Console it works on. The program has one, made by
-// start-up; tests make their own on the in-memory host.
+// Every console operation takes the Console it works on. The program has one, made by its
+// entry point (main.cpp, the web host's) on that host's devices, which start-up then
+// prepares; tests make their own on the in-memory host.
 #pragma once
 
 #include "console/display.h"

@@ -77,9 +77,21 @@ void load_palette(Console& con) {
   con.video.load_palette(registers);
 }
 
+ScreenPosition print_position(const ScreenState& s) { return {s.print_row, s.print_column}; }
+
+void set_print_position(ScreenState& s, ScreenPosition at) {
+  s.print_row = static_cast<std::uint8_t>(at.row);
+  s.print_column = static_cast<std::uint8_t>(at.column);
+}
+
 host::CursorPosition print_cursor(const Console& con) {
-  return {static_cast<std::uint8_t>(con.screen.print_row - 1),
-          static_cast<std::uint8_t>(con.screen.print_column - 1)};
+  return video_position(print_position(con.screen));
+}
+
+// Scrolls the rows top..bottom of the working page up by lines (0: blanks them).
+void scroll_rows(Console& con, ScreenRow top, ScreenRow bottom, int lines, std::uint8_t attribute) {
+  con.video.scroll_up(con.display.working_page, video_row(top), video_row(bottom), lines,
+                      attribute);
 }
 
 void send_cursor_shape(Console& con, host::CursorShape shape) {
@@ -87,8 +99,9 @@ void send_cursor_shape(Console& con, host::CursorShape shape) {
   con.display.cursor_shape = shape;
 }
 
-// Settles what the adoption left owed; from the first display operation on, never again.
-void settle(Console& con) {
+// Settles what the adoption left owed (the mode set, the scroll, the palette, the hidden
+// cursor) at the first display operation; from then on, never again.
+void settle_adoption(Console& con) {
   DisplayState& d = con.display;
   if (d.screen_used) return;
   d.screen_used = true;
@@ -99,8 +112,8 @@ void settle(Console& con) {
   }
   if (d.scroll_owed) {
     const ScreenState& s = con.screen;
-    con.video.scroll_up(d.working_page, s.window_top - 1, s.window_bottom - 1,
-                        s.window_top == s.window_bottom ? 0 : 1, s.attribute);
+    scroll_rows(con, {s.window_top}, {s.window_bottom}, s.window_top == s.window_bottom ? 0 : 1,
+                s.attribute);
     d.scroll_owed = false;
   }
   load_palette(con);
@@ -181,12 +194,10 @@ void console_start(Console& con) {
     d.mode_set_owed = true;
 
   if (d.mode_set_owed) {
-    s.print_row = 1;
-    s.print_column = 1;
+    set_print_position(s, {1, 1});
   } else {
-    const host::CursorPosition at = con.video.cursor_position(d.working_page);
-    s.print_row = static_cast<std::uint8_t>(at.row < s.rows ? at.row + 1 : s.rows);
-    s.print_column = static_cast<std::uint8_t>(at.column < s.width ? at.column + 1 : s.width);
+    const ScreenPosition at = screen_position(con.video.cursor_position(d.working_page));
+    set_print_position(s, {std::min<int>(at.row, s.rows), std::min<int>(at.column, s.width)});
   }
   if (s.print_row == s.rows) {
     s.print_row = static_cast<std::uint8_t>(s.rows - 1);
@@ -249,9 +260,7 @@ void select_text_mode(Console& con, std::optional<int> mode, std::optional<int> 
   }
   con.video.select_page(d.visible_page);
   if (!mode_set) {
-    const host::CursorPosition at = con.video.cursor_position(d.working_page);
-    con.screen.print_row = static_cast<std::uint8_t>(at.row + 1);
-    con.screen.print_column = static_cast<std::uint8_t>(at.column + 1);
+    set_print_position(con.screen, screen_position(con.video.cursor_position(d.working_page)));
   }
 }
 
@@ -266,7 +275,7 @@ void set_width(Console& con, int columns, std::optional<int> rows) {
   if (!columns_ok || !rows_ok) illegal_function_call();
   if (columns == s.width && new_rows == s.rows) return;
 
-  settle(con);
+  settle_adoption(con);
   const ModeRecord record = mode_record(variant_for(d, columns), d.mode.colour, new_rows);
   con.video.set_mode(record.bios_mode);
   ModeRecord adopted = record;
@@ -278,57 +287,56 @@ void set_width(Console& con, int columns, std::optional<int> rows) {
   draw_last_row(con);
 }
 
-void write_cell_run(Console& con, int row, int column, const std::uint8_t* codes, int count,
+void write_cell_run(Console& con, ScreenPosition at, const std::uint8_t* codes, int count,
                     std::uint8_t attribute) {
-  settle(con);
-  con.video.write_cells(con.display.working_page, row - 1, column - 1, codes, count, attribute);
-  const int after = std::min(column - 1 + count, static_cast<int>(con.screen.width));
-  con.video.set_cursor_position(con.display.working_page, {static_cast<std::uint8_t>(row - 1),
-                                                           static_cast<std::uint8_t>(after)});
+  settle_adoption(con);
+  host::CursorPosition cell = video_position(at);
+  con.video.write_cells(con.display.working_page, cell.row, cell.column, codes, count, attribute);
+  cell.column = static_cast<std::uint8_t>(std::min(cell.column + count, int{con.screen.width}));
+  con.video.set_cursor_position(con.display.working_page, cell);
 }
 
-void scroll_rectangle(Console& con, int top, int bottom, std::uint8_t attribute) {
-  settle(con);
-  con.video.scroll_up(con.display.working_page, top - 1, bottom - 1, top == bottom ? 0 : 1,
-                      attribute);
+void scroll_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
+  settle_adoption(con);
+  scroll_rows(con, top, bottom, top.number == bottom.number ? 0 : 1, attribute);
 }
 
-void blank_rectangle(Console& con, int top, int bottom, std::uint8_t attribute) {
-  settle(con);
-  con.video.scroll_up(con.display.working_page, top - 1, bottom - 1, 0, attribute);
+void blank_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
+  settle_adoption(con);
+  scroll_rows(con, top, bottom, 0, attribute);
 }
 
-void blank_row(Console& con, int row, std::uint8_t attribute) {
+void blank_row(Console& con, ScreenRow row, std::uint8_t attribute) {
   static constexpr std::array<std::uint8_t, 80> blanks = [] {
     std::array<std::uint8_t, 80> b{};
     b.fill(' ');
     return b;
   }();
-  settle(con);
+  settle_adoption(con);
   // The BIOS repeated-character write leaves the cursor where it was.
-  con.video.write_cells(con.display.working_page, row - 1, 0, blanks.data(), con.screen.width,
-                        attribute);
+  con.video.write_cells(con.display.working_page, video_row(row), 0, blanks.data(),
+                        con.screen.width, attribute);
 }
 
 void set_border_colour(Console& con, std::uint8_t colour) {
-  settle(con);
+  settle_adoption(con);
   con.video.set_border(colour);
 }
 
 void sound_bell(Console& con) {
-  settle(con);
+  settle_adoption(con);
   con.video.bell();
 }
 
 void hide_cursor(Console& con) {
-  settle(con);
+  settle_adoption(con);
   if (con.display.cursor_shape == hidden_cursor_shape) return;
   send_cursor_shape(con, hidden_cursor_shape);
   con.video.set_cursor_position(con.display.working_page, print_cursor(con));
 }
 
 void show_cursor(Console& con, host::CursorShape shape) {
-  settle(con);
+  settle_adoption(con);
   con.video.set_cursor_position(con.display.working_page, print_cursor(con));
   send_cursor_shape(con, shape);
 }

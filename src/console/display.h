@@ -17,6 +17,26 @@ namespace console {
 
 struct Console;
 
+// Screen coordinates as the console counts them: rows and columns from 1 (the print position,
+// the print window, the display operations). The video counts its cells from 0
+// (host::CursorPosition, its row and column arguments); video_row, video_position and
+// screen_position are the one conversion between the two.
+struct ScreenRow {
+  int number;
+};
+struct ScreenPosition {
+  int row, column;
+  friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
+};
+
+constexpr int video_row(ScreenRow row) { return row.number - 1; }
+constexpr host::CursorPosition video_position(ScreenPosition at) {
+  return {static_cast<std::uint8_t>(at.row - 1), static_cast<std::uint8_t>(at.column - 1)};
+}
+constexpr ScreenPosition screen_position(host::CursorPosition at) {
+  return {at.row + 1, at.column + 1};
+}
+
 enum class AdapterKind : std::uint8_t { mda, cga, ega, vga, mcga, hercules };
 enum class DisplayKind : std::uint8_t {
   monochrome,
@@ -90,17 +110,17 @@ void select_text_mode(Console& con, std::optional<int> mode, std::optional<int> 
 // row count afterwards is the one the video reports.
 void set_width(Console& con, int columns, std::optional<int> rows = {});
 
-// Display operations (rows and columns 1-based). Each first settles what the start-up
-// adoption still owes.
+// Display operations, on screen coordinates. Each first settles what the start-up adoption
+// still owes.
 //
-// Writes count codes from (row, column) on in the attribute, then sets the BIOS cursor word
-// of the working page just after the last cell (column may then be one past the edge).
-void write_cell_run(Console& con, int row, int column, const std::uint8_t* codes, int count,
+// Writes count codes from at on in the attribute, then sets the BIOS cursor word of the
+// working page just after the last cell (its column may then be one past the edge).
+void write_cell_run(Console& con, ScreenPosition at, const std::uint8_t* codes, int count,
                     std::uint8_t attribute);
 // Scrolls rows top..bottom up by one, the freed row blanked (top == bottom blanks the row).
-void scroll_rectangle(Console& con, int top, int bottom, std::uint8_t attribute);
-void blank_rectangle(Console& con, int top, int bottom, std::uint8_t attribute);
-void blank_row(Console& con, int row, std::uint8_t attribute);
+void scroll_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute);
+void blank_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute);
+void blank_row(Console& con, ScreenRow row, std::uint8_t attribute);
 void set_border_colour(Console& con, std::uint8_t colour);
 void sound_bell(Console& con);
 // Gives the cursor the hidden shape (27h, 07h) and places it at the print position; nothing

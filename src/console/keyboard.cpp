@@ -7,61 +7,84 @@
 #include "assertion/assertion.h"
 #include "console/console.h"
 #include "errors/run_error.h"
+#include "host/keystrokes.h"
 
 namespace console {
 
 namespace {
 
-// A key table row: the BIOS scan code and the event code it gives.
+// A key table row: the BIOS scan code and the event code it gives. The scan codes are taken
+// from the keyboard's own words (host/keystrokes.h), so that each key's word is stated once.
 struct KeyRow {
   std::uint8_t scan;
   std::uint8_t code;
 };
 
-// Function keys and Alt-letters: scan code -> function code.
-// clang-format off
-constexpr std::array<KeyRow, 44> function_keys{{
-    {0x3B, 0x20}, {0x3C, 0x21}, {0x3D, 0x22}, {0x3E, 0x23}, {0x3F, 0x24},  // F1..F5
-    {0x40, 0x25}, {0x41, 0x26}, {0x42, 0x27}, {0x43, 0x28}, {0x44, 0x29},  // F6..F10
-    {0x85, 0x2A}, {0x86, 0x2B},                                            // F11, F12
-    {0x87, 0x2C}, {0x88, 0x2D},                                            // Shift-F11, F12
-    {0x89, 0x2E}, {0x8A, 0x2F},                                            // Ctrl-F11, F12
-    {0x8B, 0x30}, {0x8C, 0x31},                                            // Alt-F11, F12
-    {0x1E, 'A'}, {0x30, 'B'}, {0x2E, 'C'}, {0x20, 'D'}, {0x12, 'E'}, {0x21, 'F'},
-    {0x22, 'G'}, {0x23, 'H'}, {0x17, 'I'}, {0x24, 'J'}, {0x25, 'K'}, {0x26, 'L'},
-    {0x32, 'M'}, {0x31, 'N'}, {0x18, 'O'}, {0x19, 'P'}, {0x10, 'Q'}, {0x13, 'R'},
-    {0x1F, 'S'}, {0x14, 'T'}, {0x16, 'U'}, {0x2F, 'V'}, {0x11, 'W'}, {0x2D, 'X'},
-    {0x15, 'Y'}, {0x2C, 'Z'},                                              // Alt-A..Alt-Z
-}};
-// clang-format on
+using host::NamedKey;
+using host::scan_code;
+
+constexpr const host::NamedKeyRow& key(NamedKey k) { return host::named_key(k); }
+
+constexpr NamedKey function_key(int n) {  // F1 is 0
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + n);
+}
+
+// Function keys and Alt-letters: scan code -> function code. F1 .. F10 give 20h .. 29h; F11
+// and F12 alone, with Shift, with Ctrl and with Alt give 2Ah .. 31h; Alt-A .. Alt-Z give the
+// letter's code.
+constexpr std::array<KeyRow, 44> function_keys = [] {
+  std::array<KeyRow, 44> rows{};
+  std::size_t n = 0;
+  auto add = [&](std::uint16_t word, int code) {
+    rows[n++] = {scan_code(word), static_cast<std::uint8_t>(code)};
+  };
+  for (int i = 0; i < 10; ++i) add(key(function_key(i)).plain, 0x20 + i);
+  int code = 0x2A;
+  for (auto column : {&host::NamedKeyRow::plain, &host::NamedKeyRow::shift,
+                      &host::NamedKeyRow::ctrl, &host::NamedKeyRow::alt}) {
+    add(key(NamedKey::f11).*column, code++);
+    add(key(NamedKey::f12).*column, code++);
+  }
+  for (int letter = 'A'; letter <= 'Z'; ++letter) {
+    add(host::alt_byte_keystroke(static_cast<std::uint8_t>(letter)), letter);
+  }
+  return rows;
+}();
 
 // Editing keys: scan code -> command code.
 constexpr std::array<KeyRow, 13> editing_keys{{
-    {0x73, 0x02},  // Ctrl-Left
-    {0x75, 0x05},  // Ctrl-End
-    {0x74, 0x06},  // Ctrl-Right
-    {0x47, 0x0B},  // Home
-    {0x77, 0x0C},  // Ctrl-Home
-    {0x4F, 0x0E},  // End
-    {0x52, 0x12},  // Ins
-    {0x76, 0x1A},  // Ctrl-PgDn
-    {0x4D, 0x1C},  // Right
-    {0x4B, 0x1D},  // Left
-    {0x48, 0x1E},  // Up
-    {0x50, 0x1F},  // Down
-    {0x53, 0x7F},  // Del
+    {scan_code(key(NamedKey::left).ctrl), 0x02},
+    {scan_code(key(NamedKey::end).ctrl), 0x05},
+    {scan_code(key(NamedKey::right).ctrl), 0x06},
+    {scan_code(key(NamedKey::home).plain), 0x0B},
+    {scan_code(key(NamedKey::home).ctrl), 0x0C},
+    {scan_code(key(NamedKey::end).plain), 0x0E},
+    {scan_code(key(NamedKey::ins).plain), 0x12},
+    {scan_code(key(NamedKey::page_down).ctrl), 0x1A},
+    {scan_code(key(NamedKey::right).plain), 0x1C},
+    {scan_code(key(NamedKey::left).plain), 0x1D},
+    {scan_code(key(NamedKey::up).plain), 0x1E},
+    {scan_code(key(NamedKey::down).plain), 0x1F},
+    {scan_code(key(NamedKey::del).plain), 0x7F},
 }};
 
-// Scan-code keys besides the range 54h..71h (Shift-, Ctrl-, Alt-F1..F10).
-constexpr std::array<std::uint8_t, 18> scan_code_keys{
-    0x03,                                                                    // Ctrl-2
-    0x0F,                                                                    // Shift-Tab
-    0x49, 0x51,                                                              // PgUp, PgDn
-    0x72,                                                                    // Ctrl-PrtSc
-    0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x82, 0x83,  // Alt-1..Alt-=
-    0x84,                                                                    // Ctrl-PgUp
-};
-constexpr std::uint8_t shifted_function_first = 0x54, shifted_function_last = 0x71;
+// Scan-code keys besides the run of Shift-, Ctrl- and Alt-F1 .. F10: Ctrl-2, Shift-Tab, PgUp,
+// PgDn, Ctrl-PrtSc, Alt-1 .. Alt-0, Alt-minus, Alt-equals, Ctrl-PgUp.
+constexpr std::uint8_t ctrl_print_screen_scan = 0x72;
+constexpr std::array<std::uint8_t, 18> scan_code_keys = [] {
+  std::array<std::uint8_t, 18> scans{
+      scan_code(host::ascii_keys[0x00]), scan_code(key(NamedKey::back_tab).plain),
+      scan_code(key(NamedKey::page_up).plain), scan_code(key(NamedKey::page_down).plain),
+      ctrl_print_screen_scan};
+  std::size_t n = 5;
+  for (const char c : {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '='}) {
+    scans[n++] = scan_code(host::alt_byte_keystroke(static_cast<std::uint8_t>(c)));
+  }
+  scans[n] = scan_code(key(NamedKey::page_up).ctrl);
+  return scans;
+}();
+constexpr std::uint8_t shifted_function_first = scan_code(key(NamedKey::f1).shift),
+                       shifted_function_last = scan_code(key(NamedKey::f10).alt);
 
 constexpr std::uint8_t ctrl_break_command = 0x03;
 

@@ -461,10 +461,8 @@ KeyEvent next_redirected_command(Editor& e) {
 // CR LF). The short way above would put them into the line 16 at a time, each group applied
 // at the end of the line with one redraw, and Enter would redraw once more: the line is taken
 // here in one copy, with the same line, redraws and CR/LF state, and nothing else to do.
-// False, with nothing taken, for any other line. Measured gain: a redirected line 13.0
-// against 19.8 ns (bench/line_entry_bench.cpp, this way against the groups alone); a full
-// N = 89 run 19.5 against 20.5 million instructions with short numbers, 20.5 against 23.1
-// million with numbers of 15 to 17 digits (callgrind).
+// False, with nothing taken, for any other line. It takes a redirected line in about two
+// thirds of the time of the groups alone (bench/NOTES.md).
 bool take_whole_line(Editor& e) {
   host::Handles& handles = e.con.handles;
   LineEntryState& s = e.s;
@@ -559,9 +557,8 @@ bool convert_line(LineEntryState& s, std::span<const EntryTarget> targets) {
 // is taken by take_whole_line, and the characters of any other line take
 // next_redirected_command's short way into the pending group. With line_end,
 // the entry statement's line end follows the line at once: on redirected output it goes out
-// with the line. Measured gain of the short ways: a redirected line 13.0 against 37.3 ns key
-// by key (bench/line_entry_bench.cpp); the line editor's part of a coefficient in a full
-// N = 89 run, its line written out included, about 205 instructions (callgrind).
+// with the line. The short ways take a redirected line in about a third of the time key by
+// key (bench/NOTES.md).
 std::size_t edit(Console& con, std::uint8_t* line, bool runs, bool line_end = false) {
   LineEntryState& s = con.line_entry;
   s.length = 0;

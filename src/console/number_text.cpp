@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "assertion/assertion.h"
+#include "console/keep_caller_flags.h"
 #include "console/power_table.h"
 #include "fp/extended.h"
-#include "fp/quiet.h"
+#include "fp/flags_apart.h"
 
 namespace console {
 
@@ -200,7 +201,7 @@ std::uint64_t widened_single(float value) {
 fp::Extended scaled_magnitude(double magnitude, int& point) {
   KeepCallerFlags keep_flags;
   fp::Flags& raised = keep_flags.raised;
-  const fp::Extended x = fp::from_double(magnitude, raised);
+  const fp::Extended x = fp::flags_apart::from_double(magnitude, raised);
   // First estimate of the point position: 1 + log10 |v| by a fixed-point log10(2) and a
   // straight line in the leading significand byte; never too high, at most one too low.
   const std::int64_t e = x.sign_exponent & 0x7FFF;
@@ -210,7 +211,7 @@ fp::Extended scaled_magnitude(double magnitude, int& point) {
   const fp::Extended y = scale_by_power_of_ten(x, -point, raised);
   if (!not_below(y, scale_threshold)) return y;
   ++point;
-  return fp::multiply(y, one_tenth, raised);
+  return fp::flags_apart::multiply(y, one_tenth, raised);
 }
 
 // The decimal digits of a double into the work area (decimal_digits).
@@ -264,9 +265,8 @@ std::string_view whole_number_text(NumberTextArea& area, bool negative, std::uin
 }
 
 // The magnitude of a single that is a whole number from 1 to 9999999, or 0 for any other
-// single. Such a single (the row counter's) is written as an integer: with it the number
-// texts of a coefficient's prompt take about 87 against 580 instructions (callgrind, full
-// N = 89 run).
+// single. Such a single (the row counter's) is written as an integer, the short way for a
+// coefficient's prompt (bench/NOTES.md).
 std::uint32_t small_whole_single(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // 1 <= |v| < 2^24

@@ -3,10 +3,11 @@
 #include <array>
 #include <bit>
 
+#include "console/keep_caller_flags.h"
 #include "console/power_table.h"
 #include "errors/run_error.h"
 #include "fp/extended.h"
-#include "fp/quiet.h"
+#include "fp/flags_apart.h"
 
 namespace console {
 
@@ -224,7 +225,7 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
 // hands it the number in registers.
 [[gnu::always_inline]] inline bool real_result(const Number& n, double& real, fp::Flags& raised) {
   if (n.radix) {
-    real = fp::to_double(fp::from_int64(n.whole_value, raised), raised);
+    real = fp::flags_apart::to_double(fp::flags_apart::from_int64(n.whole_value, raised), raised);
     return true;
   }
   if (n.digit_count == 0) {
@@ -237,10 +238,11 @@ void settle_radix(const RadixDigits& r, bool ampersand_suffix, Number& n) {
   std::int64_t e = n.exponent - significant_digits;
   if (e < lowest_decimal_exponent) e = lowest_decimal_exponent;
   if (e > highest_decimal_exponent) e = highest_decimal_exponent;
-  const fp::Extended magnitude = scale_by_power_of_ten(
-      fp::from_int64(static_cast<std::int64_t>(m), raised), static_cast<int>(e), raised);
+  const fp::Extended magnitude =
+      scale_by_power_of_ten(fp::flags_apart::from_int64(static_cast<std::int64_t>(m), raised),
+                            static_cast<int>(e), raised);
   if (not_below(magnitude, largest_double)) return false;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(fp::to_double(magnitude, raised));
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(fp::flags_apart::to_double(magnitude, raised));
   if (n.negative) bits |= 1ULL << 63;
   real = std::bit_cast<double>(bits);
   return true;

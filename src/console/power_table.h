@@ -12,7 +12,7 @@
 
 #include "assertion/assertion.h"
 #include "fp/extended.h"
-#include "fp/quiet.h"
+#include "fp/flags_apart.h"
 
 namespace console {
 
@@ -75,9 +75,10 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
 // (lowest), k1, k2; for each digit in that order that is not 0, one multiplication by
 // 10^k0, 10^(8 x k1) or 10^(64 x k2), the negative powers when scale < 0. Each product is
 // rounded to a 64-bit significand, to nearest with ties to even; scale 0 returns x itself.
-// The products are the quiet form of the multiplication: their flags are added to `raised`.
-// Expects |scale| <= largest_scale. Inline, so that the chain stays in the conversion's
-// registers.
+// The products are the multiplication with its flags kept apart (flags_apart.h): their flags
+// are added to `raised`.
+// Expects |scale| <= largest_scale. Inline, so that the factors are picked in the
+// conversion's registers; the chain itself runs in one call.
 [[gnu::always_inline]] inline fp::Extended scale_by_power_of_ten(fp::Extended x, int scale,
                                                                  fp::Flags& raised) {
   unsigned magnitude = static_cast<unsigned>(scale < 0 ? -scale : scale);
@@ -94,7 +95,7 @@ inline constexpr int largest_scale = 5 * 64 + 7 * 8 + 7;
     factors[count] = power_table[sign_offset + group * 7 + (digit != 0 ? digit - 1 : 0)].value;
     count += digit != 0 ? 1 : 0;
   }
-  return fp::multiply_chain(x, factors, count, raised);
+  return fp::flags_apart::multiply_chain(x, factors, count, raised);
 }
 
 // Whether a >= b, for two positive normal values (the conversions' scaled magnitudes and their
@@ -103,42 +104,5 @@ constexpr bool not_below(fp::Extended a, fp::Extended b) {
   return a.sign_exponent != b.sign_exponent ? a.sign_exponent > b.sign_exponent
                                             : a.significand >= b.significand;
 }
-
-// Keeps the caller's view of the exception flags across a conversion. The conversions raise
-// only inexact and underflow, which are no faults. The conversion's quiet operations put
-// their flags into `raised`, and leave the sticky flags as the caller had them; as the guard
-// goes, `raised` is added to them when the caller had flags pending, and dropped otherwise.
-// A conversion that also runs operations of the engine, which raise into the sticky flags,
-// calls engine_operations() before the first: the flags then pending are taken as the
-// caller's, and what the operations raised is cleared again when the caller had none,
-// whichever way the conversion ends. A conversion of quiet operations alone so reads the
-// flags once at most and leaves them, and the coprocessor, untouched.
-class KeepCallerFlags {
- public:
-  KeepCallerFlags() = default;
-  ~KeepCallerFlags() {
-    if (!engine_) {
-      if (raised != 0 && fp::flags() != 0) fp::raise_flags(raised);
-    } else if (pending_ != 0) {
-      if (raised != 0) fp::raise_flags(raised);
-    } else if (fp::flags() != 0) {
-      fp::clear_flags();
-    }
-  }
-  KeepCallerFlags(const KeepCallerFlags&) = delete;
-  KeepCallerFlags& operator=(const KeepCallerFlags&) = delete;
-
-  void engine_operations() {
-    if (engine_) return;
-    engine_ = true;
-    pending_ = fp::flags();
-  }
-
-  fp::Flags raised = 0;
-
- private:
-  bool engine_ = false;
-  fp::Flags pending_ = 0;
-};
 
 }  // namespace console

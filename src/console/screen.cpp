@@ -25,7 +25,7 @@ bool inside_window(const ScreenState& s) {
 void write_glyph(Console& con, std::uint8_t code) {
   ScreenState& s = con.screen;
   if (s.print_column > s.width) new_line_on_screen(con);
-  write_cell_run(con, s.print_row, s.print_column, &code, 1, s.attribute);
+  write_cell_run(con, {s.print_row, s.print_column}, &code, 1, s.attribute);
   ++s.print_column;
 }
 
@@ -79,7 +79,7 @@ void entry_backspace(Console& con) {
   if (s.print_column <= 1) return;
   --s.print_column;
   static constexpr std::uint8_t blank = ' ';
-  write_cell_run(con, s.print_row, s.print_column, &blank, 1, s.attribute);
+  write_cell_run(con, {s.print_row, s.print_column}, &blank, 1, s.attribute);
 }
 
 // The codes below 32 that have a function; the others show as glyphs.
@@ -181,9 +181,9 @@ void write_plain(Console& con, const std::uint8_t* codes, std::size_t count) {
 }
 
 // Redirected output: the usual text, without the codes 9..13, by write_plain; any other text
-// by write_redirected's loop. Measured gain of the print path's short ways (this one, number
-// texts with their blank in place, the typed line without the search for codes): the output
-// of a coefficient in a full N = 89 run about 650 against 1,600 instructions (callgrind).
+// by write_redirected's loop. The print path's short ways (this one, number texts with their
+// blank in place, the typed line without the search for codes) take the output of a
+// coefficient in well under half the instructions (bench/NOTES.md).
 void write_to_output(Console& con, const std::uint8_t* codes, std::size_t count) {
   std::size_t plain = 0;
   while (plain < count && !moves_counted_column(codes[plain])) ++plain;
@@ -226,7 +226,8 @@ bool plain_glyph(const ScreenState& s, std::uint8_t code) {
       put_char(con, codes[i++]);
       continue;
     }
-    write_cell_run(con, s.print_row, s.print_column, codes + i, static_cast<int>(run), s.attribute);
+    write_cell_run(con, {s.print_row, s.print_column}, codes + i, static_cast<int>(run),
+                   s.attribute);
     s.print_column = static_cast<std::uint8_t>(s.print_column + run);
     i += run;
   }
@@ -248,7 +249,7 @@ void draw_key_line(Console& con) {
   }
   const std::uint8_t row = s.print_row;
   const std::uint8_t column = s.print_column;
-  write_cell_run(con, s.rows, 1, line.data(), s.width, s.attribute);
+  write_cell_run(con, {s.rows, 1}, line.data(), s.width, s.attribute);
   s.print_row = row;
   s.print_column = column;
 }
@@ -281,7 +282,7 @@ void set_colours(Console& con, std::optional<int> foreground, std::optional<int>
 
 void clear_screen(Console& con) {
   ScreenState& s = con.screen;
-  blank_rectangle(con, s.window_top, s.window_bottom, s.attribute);
+  blank_rectangle(con, {s.window_top}, {s.window_bottom}, s.attribute);
   draw_last_row(con);
   home(con);
 }
@@ -353,7 +354,7 @@ void new_line_on_screen(Console& con) {
   s.print_column = 1;
   if (s.print_row == s.rows) s.print_row = s.window_bottom;
   if (s.print_row == s.window_bottom)
-    scroll_rectangle(con, s.window_top, s.window_bottom, s.attribute);
+    scroll_rectangle(con, {s.window_top}, {s.window_bottom}, s.attribute);
   else
     ++s.print_row;
 }
@@ -377,7 +378,7 @@ void draw_last_row(Console& con) {
   if (s.key_line_shown)
     draw_key_line(con);
   else
-    blank_row(con, s.rows, s.attribute);
+    blank_row(con, {s.rows}, s.attribute);
 }
 
 PrintPosition print_position(const Console& con) {

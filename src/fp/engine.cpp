@@ -3,8 +3,8 @@
 // The choice is made once (select_engine); each operation then goes through one pointer to
 // the chosen engine's table of operations.
 #include "fp/extended.h"
-#include "fp/host_float.h"
 #include "fp/operations.h"
+#include "fp/platform.h"
 
 namespace fp {
 
@@ -18,8 +18,8 @@ bool coprocessor_available() { return MTXSOLVE_HAS_X87 != 0; }
 void select_engine(Engine engine) {
   if (engine == Engine::coprocessor && coprocessor_available()) {
 #if MTXSOLVE_HAS_X87
-    host::set_x87_control_word(host::x87_control_word);
-    host::clear_x87_flags();  // flags the unit holds from before are not the engine's
+    platform::set_x87_control_word(platform::x87_control_word);
+    platform::clear_x87_flags();  // flags the unit holds from before are not the engine's
     chosen = Engine::coprocessor;
     active = &detail::coprocessor_operations;
 #endif
@@ -37,11 +37,11 @@ MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_DISPATCH)
 #undef MTXSOLVE_FP_DISPATCH
 
 std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, const double& divisor) {
-  return active->divide_row(x, stride, count, host::load_word(&divisor));
+  return active->divide_row(x, stride, count, platform::load_word(&divisor));
 }
 std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                        const double& factor) {
-  return active->reduce_row(x, y, stride, count, host::load_word(&factor));
+  return active->reduce_row(x, y, stride, count, platform::load_word(&factor));
 }
 std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdiff_t stride,
                         std::size_t count, const double* factors) {

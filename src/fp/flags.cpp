@@ -1,7 +1,7 @@
 // The sticky exception flags: one value for the whole process, shared by both engines.
 #include "fp/extended.h"
-#include "fp/host_float.h"
 #include "fp/operations.h"
+#include "fp/platform.h"
 
 namespace fp {
 
@@ -13,8 +13,10 @@ Flags flags() { return sticky; }
 
 void clear_flags() {
   sticky = 0;
-  host::clear_x87_flags();  // the coprocessor engine adds the unit's flags after each operation
+  platform::clear_x87_flags();  // the coprocessor engine adds the unit's flags after each operation
 }
+
+void raise_flags(Flags raised) { sticky |= raised; }
 
 void detail::raise_flags(Flags raised) { sticky |= raised; }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "fp/extended.h"
-#include "fp/host_float.h"
+#include "fp/platform.h"
 
 namespace fp::detail {
 
@@ -40,7 +40,7 @@ struct Operations {
 #define MTXSOLVE_FP_MEMBER(name, result, parameters, arguments) result(*name) parameters;
   MTXSOLVE_FP_SCALAR_OPERATIONS(MTXSOLVE_FP_MEMBER)
 #undef MTXSOLVE_FP_MEMBER
-  // The row operations take the divisor or factor as its bits (host::load_word).
+  // The row operations take the divisor or factor as its bits (platform::load_word).
   std::size_t (*divide_row)(double*, std::ptrdiff_t, std::size_t, std::uint64_t);
   std::size_t (*reduce_row)(double*, const double*, std::ptrdiff_t, std::size_t, std::uint64_t);
   std::size_t (*reduce_rows)(double*, std::size_t, const double*, std::ptrdiff_t, std::size_t,
@@ -62,7 +62,7 @@ std::size_t rows_in_turn(ReduceRow reduce_row, double* x, std::size_t first, std
                          const double* y, std::ptrdiff_t stride, std::size_t count,
                          const double* factors) {
   for (std::size_t i = first; i < rows; ++i) {
-    const std::size_t done = reduce_row(x + i, y, stride, count, host::load_word(factors + i));
+    const std::size_t done = reduce_row(x + i, y, stride, count, platform::load_word(factors + i));
     if (done < count) return i * count + done;
   }
   return rows * count;

@@ -14,38 +14,8 @@
 // way, to nearest where no tie is near, and tests/fp/row_test.cpp holds every path to the
 // element-wise composition, near the rounding points too.
 //
-// Measured gain (bench/elimination_bench.cpp, N = 89, medians of alternated runs of the two
-// builds): against the exact steps alone, the estimates take the software elimination from
-// 5.0 to 1.7 ms on the plain system and from 5.2 to 3.1 ms on the mixed one; of that, the
-// step in a's bits before the window takes 2.8 to 1.6 ms and 3.3 to 3.15 ms. The exact
-// cancellations, the step across a binade's edge and the zero product's one test of a then
-// take the mixed elimination from 43.5 to 38.7 M instructions (callgrind) and from 3.65 to
-// 3.34 ms, 6.0 to 5.3 times the coprocessor engine (medians of 7 alternated runs). The loop
-// with small_update alone inline, the rest out of line, takes a redirected N = 89 run with
-// the software engine from 8.28 to 8.08 ms (medians of 150 alternated runs) and the mixed
-// elimination from 3.57 to 3.40 ms (best of 10 alternated runs of 300 eliminations), though
-// it runs 4 % more instructions there: the loop's values stay in registers. The blocks of
-// rows (reduce_rows) then take the redirected run with the software engine from 7.39 to
-// 6.71 ms with four rows (medians of 150 alternated runs) and 2.86 to 2.74 ms with eight
-// (another machine state), and the mixed elimination from 2.47 to 2.17 ms (best of 6
-// alternated runs of 300); 42.6 to 30.0 M instructions there, 43.3 to 29.4 M in the run.
-// The pivot's column settled in the registers takes 1.2 M instructions more off the run
-// (2.5 % of its time) and 1.3 M off the mixed elimination. One window estimate for every
-// lane, in place of small_update's step there, then takes 300 mixed eliminations from 0.92
-// to 0.52 s (29.2 to 20.9 M instructions, 150 k to 59 k mispredicted branches, one of them)
-// but 300 of the plain system from 0.24 to 0.34 s, the redirected run with the software
-// engine unchanged (5.71 and 5.74 ms); the lookups by the top bits, the rows left in masked
-// lanes and the margins from the error bounds take the mixed ones to 0.41 s. The window in
-// fewer steps (window_lanes: the product's high half from 21 and 32-bit parts, the shifts by
-// 32-bit minima, selections by sign bits, lz by a conversion to single precision) with its
-// constants made once, cancellations of up to six bits kept in the lanes, the margins at
-// the error bounds, y's elements taken apart once for all blocks, its zeros tested a
-// register at a time and the five to seven rows after the blocks of eight in one pass then
-// take the mixed elimination (bench/elimination_bench.cpp) from 19.2 to 13.2 M instructions
-// and, with the quotient in one hardware division and without branches (soft_wide.h,
-// soft_steps.h), from 36 k to 17 k mispredicted branches (cachegrind) and from 1.46 to
-// 0.91 ms, 2.7 to 1.6 times the coprocessor engine, the plain system from 1.10 to 0.86 ms,
-// 2.0 to 1.6 times (medians of 18 alternated runs).
+// The estimates and the blocks take the software elimination of N = 89 to about 1.6 times
+// the coprocessor engine's time on the mixed system (bench/NOTES.md has the figures).
 #include <bit>
 #include <type_traits>
 
@@ -55,8 +25,8 @@
 #define MTXSOLVE_FP_ROW_BLOCKS 1
 #endif
 
-#include "fp/host_float.h"
 #include "fp/operations.h"
+#include "fp/platform.h"
 #include "fp/soft_float.h"
 #include "fp/soft_steps.h"
 
@@ -355,7 +325,8 @@ Flags composed(double* target, Compose compose) {
   const double result = compose();
   const Flags element = take_flags();
   raise_flags(before);
-  if ((element & stop_flags) == 0) host::store_word(target, std::bit_cast<std::uint64_t>(result));
+  if ((element & stop_flags) == 0)
+    platform::store_word(target, std::bit_cast<std::uint64_t>(result));
   return element;
 }
 
@@ -382,7 +353,7 @@ bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits, std::
     // The product is a signed zero: a non-zero a stays as it is.
     if (a_zero) {
       const bool product_sign = double_sign(b_bits) != double_sign(f_bits);
-      host::store_word(x, difference_of_zeros(double_sign(a_bits), product_sign));
+      platform::store_word(x, difference_of_zeros(double_sign(a_bits), product_sign));
     }
     return true;
   }
@@ -396,13 +367,13 @@ bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits, std::
   if (!a_zero) {
     difference = sum_of(unpack_double(a_bits), minus_p);
     if (difference.bits.hi == 0) {  // exact cancellation
-      host::store_word(x, 0);
+      platform::store_word(x, 0);
       return true;
     }
   }
   std::uint64_t bits = 0;
   if (!store_exact(difference, raised, bits)) return false;
-  host::store_word(x, bits);
+  platform::store_word(x, bits);
   return true;
 }
 
@@ -416,7 +387,7 @@ bool update_element(double* x, std::uint64_t a_bits, std::uint64_t b_bits, std::
   const Estimate estimate = window_update(a_bits, b_bits, f, bits);
   if (estimate == Estimate::undecided) return update_element(x, a_bits, b_bits, f_bits, raised);
   raised |= estimate == Estimate::inexact ? inexact : 0;
-  host::store_word(x, bits);
+  platform::store_word(x, bits);
   return true;
 }
 
@@ -437,7 +408,7 @@ inline Column column_of(std::uint64_t b_bits) {
 // steps; estimated tells that small_update settled an element (inexact).
 [[gnu::always_inline]] inline bool update(double* at, const Column& b, const RowFactor& f,
                                           std::uint64_t f_bits, Flags& raised, bool& estimated) {
-  const std::uint64_t a_bits = host::load_word(at);
+  const std::uint64_t a_bits = platform::load_word(at);
   if ((b.bits << 1) < f.zero_product_below) {
     // a - (+-0): a, exactly, but for -0 - -0, which is +0; an infinity or a NaN runs the
     // composition. (Eliminated columns make long runs of these, and a zero factor a whole
@@ -448,7 +419,7 @@ inline Column column_of(std::uint64_t b_bits) {
     const std::uint64_t turned = std::rotl(a_bits, 1) ^ 1;
     if (turned - 1 < infinity_turned - 1) return true;
     if (turned == 0) {
-      if (((b.bits ^ f.sign) & ~double_magnitude) != 0) host::store_word(at, 0);
+      if (((b.bits ^ f.sign) & ~double_magnitude) != 0) platform::store_word(at, 0);
       return true;
     }
   }
@@ -458,7 +429,7 @@ inline Column column_of(std::uint64_t b_bits) {
     if (static_cast<std::uint32_t>(distance - 1) < 52 &&
         small_update(a_bits, b.bits, b.significand, f, distance, bits)) [[likely]] {
       estimated = true;
-      host::store_word(at, bits);
+      platform::store_word(at, bits);
       return true;
     }
   }
@@ -832,7 +803,7 @@ std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std:
   Flags raised = 0;
   std::size_t k = 0;
   for (double* at = x; k < count; ++k, at += stride) {
-    const std::uint64_t a_bits = host::load_word(at);
+    const std::uint64_t a_bits = platform::load_word(at);
     if (!d_finite || double_special(a_bits)) {
       const Flags element = composed(at, [&] {
         return soft::to_double(
@@ -841,11 +812,11 @@ std::size_t divide_row(double* x, std::ptrdiff_t stride, std::size_t count, std:
       raised |= element;
       if ((element & stop_flags) != 0) break;
     } else if (double_zero(a_bits)) {
-      host::store_word(at, double_sign(a_bits) != d.sign ? ~double_magnitude : 0);
+      platform::store_word(at, double_sign(a_bits) != d.sign ? ~double_magnitude : 0);
     } else {
       std::uint64_t bits = 0;
       if (!store_exact(quotient_of(unpack_double(a_bits), d), raised, bits)) break;
-      host::store_word(at, bits);
+      platform::store_word(at, bits);
     }
   }
   raise_flags(raised);
@@ -859,7 +830,8 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
   bool estimated = false;  // an element was settled by small_update, and is inexact
   std::size_t k = 0;
   for (std::ptrdiff_t offset = 0; k < count; ++k, offset += stride)
-    if (!update(x + offset, column_of(host::load_word(y + offset)), f, f_bits, raised, estimated))
+    if (!update(x + offset, column_of(platform::load_word(y + offset)), f, f_bits, raised,
+                estimated))
       break;
   raise_flags(raised | (estimated ? inexact : 0));
   return k;
@@ -876,13 +848,13 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
     std::size_t stop = 0;  // what the operation returns where a row stops
     PivotElement elements[block_columns];
     for (std::size_t k = 0; k < count; ++k)
-      elements[k] = pivot_element(host::load_word(y + static_cast<std::ptrdiff_t>(k) * stride));
+      elements[k] = pivot_element(platform::load_word(y + static_cast<std::ptrdiff_t>(k) * stride));
     const auto block = [&](auto rows_in_block, auto partial_block, std::size_t used) {
       constexpr std::size_t n = decltype(rows_in_block)::value;
       std::uint64_t f_bits[n];
       bool normal = true;
       for (std::size_t j = 0; j < n; ++j) {
-        f_bits[j] = j < used ? host::load_word(factors + i + j) : one_bits;
+        f_bits[j] = j < used ? platform::load_word(factors + i + j) : one_bits;
         normal = normal && normal_double(f_bits[j]);
       }
       Flags raised = 0;

@@ -4,10 +4,10 @@
 // The unit's flags are sticky like the process-wide flags: clear_flags clears both, and
 // after each instruction the unit's flags are added to the process-wide value, so that this
 // value always holds every flag raised since it was cleared. The operands and the result
-// pass through host::opaque so that the compiler neither folds the instruction nor moves it
+// pass through platform::opaque so that the compiler neither folds the instruction nor moves it
 // across the flag read.
-#include "fp/host_float.h"
 #include "fp/operations.h"
+#include "fp/platform.h"
 
 #if MTXSOLVE_HAS_X87
 
@@ -19,21 +19,21 @@ namespace fp::detail {
 
 namespace {
 
-using host::X87;
+using platform::X87;
 
 constexpr Flags all_flags = invalid | division_by_zero | overflow | underflow | inexact;
 
-void finish(Flags extra = 0) { raise_flags((host::x87_status() & all_flags) | extra); }
+void finish(Flags extra = 0) { raise_flags((platform::x87_status() & all_flags) | extra); }
 
 template <typename Op>
 Extended binary(Extended a, Extended b, Op op) {
-  X87 x = host::load(a);
-  X87 y = host::load(b);
-  host::opaque(x, y);
+  X87 x = platform::load(a);
+  X87 y = platform::load(b);
+  platform::opaque(x, y);
   X87 r = op(x, y);
-  host::opaque(r);
+  platform::opaque(r);
   finish();
-  return host::store(r);
+  return platform::store(r);
 }
 
 Extended add(Extended a, Extended b) {
@@ -50,9 +50,9 @@ Extended divide(Extended a, Extended b) {
 }
 
 Ordering compare(Extended a, Extended b) {
-  X87 x = host::load(a);
-  X87 y = host::load(b);
-  host::opaque(x, y);
+  X87 x = platform::load(a);
+  X87 y = platform::load(b);
+  platform::opaque(x, y);
   Ordering result = Ordering::equal;
   Flags extra = 0;
   if (std::isunordered(x, y)) {
@@ -69,11 +69,11 @@ Ordering compare(Extended a, Extended b) {
 
 template <typename T>
 Extended widen(T value) {
-  host::opaque(value);
+  platform::opaque(value);
   X87 r = static_cast<X87>(value);
-  host::opaque(r);
+  platform::opaque(r);
   finish();
-  return host::store(r);
+  return platform::store(r);
 }
 
 Extended from_double(double value) { return widen(value); }
@@ -83,10 +83,10 @@ Extended from_int64(std::int64_t value) { return widen(value); }
 
 template <typename T>
 T narrow(Extended value) {
-  X87 x = host::load(value);
-  host::opaque(x);
+  X87 x = platform::load(value);
+  platform::opaque(x);
   T r = static_cast<T>(x);
-  host::opaque(r);
+  platform::opaque(r);
   finish();
   return r;
 }
@@ -95,10 +95,10 @@ double to_double(Extended value) { return narrow<double>(value); }
 float to_single(Extended value) { return narrow<float>(value); }
 
 std::int16_t to_int16(Extended value) {
-  X87 x = host::load(value);
-  host::opaque(x);
-  std::int16_t r = host::store_int16(x);
-  host::opaque(r);
+  X87 x = platform::load(value);
+  platform::opaque(x);
+  std::int16_t r = platform::store_int16(x);
+  platform::opaque(r);
   finish();
   return r;
 }
@@ -114,31 +114,26 @@ std::int16_t to_int16(Extended value) {
 // flags are added at the end.
 //
 // A block holds a row of the largest matrix (90 elements), so that an elimination reads the
-// status once per row: against blocks of 32 (three reads per row, each waiting for the
-// unit), an elimination of N = 89 takes 0.57 against 0.64 ms, 1.27 against 1.48 times the
-// plain long double loops, on the plain system, and 1.22 against 1.40 times on the mixed one
-// (bench/elimination_bench.cpp, medians of alternated runs of the two builds). Keeping the
-// old values aside costs next to nothing beside that: without it (not a correct row) the
-// time measured the same within its noise. What is left is the work around each row (the
-// status read that waits for the row's last element, the dispatch, the flags), which the
-// plain loops do not have.
+// status once per row; what the row operations cost beyond the plain long double loops is
+// the work around each row (the status read that waits for the row's last element, the
+// dispatch, the flags). bench/NOTES.md has the figures.
 constexpr Flags stop_flags = invalid | division_by_zero | overflow;
 constexpr std::size_t block = 128;
 
 // Readies the unit for rows: a stop flag that it holds from before goes to the process-wide
 // value and is cleared, so that a stop flag read during the rows is their own.
 void start_rows() {
-  const Flags held = host::x87_status() & all_flags;
+  const Flags held = platform::x87_status() & all_flags;
   if ((held & stop_flags) != 0) {
     raise_flags(held);
-    host::clear_x87_flags();
+    platform::clear_x87_flags();
   }
 }
 
 // Readies the unit for a row; operand (the divisor or the factor) is loaded only after this.
 void start_row(double& operand) {
   start_rows();
-  host::opaque(operand);
+  platform::opaque(operand);
 }
 
 // The operand is loaded once for the row, but the composition loads it for every element: a
@@ -161,13 +156,13 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
     std::uint64_t saved[block];
     double* end = at;
     for (std::size_t i = 0; i < n; ++i, end += stride) {
-      saved[i] = host::load_word(end);
+      saved[i] = platform::load_word(end);
       *end = element(end);
     }
-    const Flags after = host::x87_status() & all_flags;  // after the stores, being a barrier
+    const Flags after = platform::x87_status() & all_flags;  // after the stores, being a barrier
     if ((after & stop_flags) != 0) {
       for (std::size_t i = 0; i < n; ++i)
-        host::store_word(at + static_cast<std::ptrdiff_t>(i) * stride, saved[i]);
+        platform::store_word(at + static_cast<std::ptrdiff_t>(i) * stride, saved[i]);
       break;
     }
     at = end;
@@ -175,12 +170,12 @@ std::size_t row(double* x, std::ptrdiff_t stride, std::size_t count, Element ele
     k += n;
   }
   if (k < count) {
-    host::clear_x87_flags();
+    platform::clear_x87_flags();
     raise_flags(status);
     for (; k < count; ++k, at += stride) {
       double result = element(at);
-      host::opaque(result);
-      status = host::x87_status() & all_flags;
+      platform::opaque(result);
+      status = platform::x87_status() & all_flags;
       if ((status & stop_flags) != 0) break;
       *at = result;
     }
@@ -236,9 +231,8 @@ std::size_t reduce_row(double* x, const double* y, std::ptrdiff_t stride, std::s
 // after the other through reduce_row, which stops where the first of them stops. Each
 // element's value and flags are thus those of reduce_row, and the flags of a group that
 // finishes are the union of its rows' flags, as the rows in turn would raise them.
-// An elimination of N = 89 (bench/elimination_bench.cpp) takes 0.47 ms against 0.53 ms with
-// the rows one after the other through reduce_row, where the plain long double loops take
-// 0.44 ms (medians of alternated runs of the two builds).
+// The groups take an elimination of N = 89 about a tenth faster than the rows one after the
+// other (bench/NOTES.md).
 template <std::size_t rows>
 Flags reduce_group(double* x, const double* y, std::ptrdiff_t stride, std::size_t count,
                    const double* factors) {
@@ -252,7 +246,7 @@ Flags reduce_group(double* x, const double* y, std::ptrdiff_t stride, std::size_
     for (std::size_t r = 0; r < rows; ++r)
       column[r] = static_cast<double>(column[r] - b * static_cast<X87>(f[r]));
   }
-  const Flags after = host::x87_status() & all_flags;  // after the stores, being a barrier
+  const Flags after = platform::x87_status() & all_flags;  // after the stores, being a barrier
   if ((after & stop_flags) != 0) {
     column = x;
     for (std::size_t j = 0; j < count; ++j, column += stride)
@@ -266,7 +260,7 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
   if (count == 0 || count > block)
     return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
   for (std::size_t i = 0; i < rows; ++i)
-    if (signalling(host::load_word(factors + i)))
+    if (signalling(platform::load_word(factors + i)))
       return rows_in_turn(reduce_row, x, 0, rows, y, stride, count, factors);
   start_rows();
   Flags status = 0;  // the flags of the groups stored so far
@@ -280,7 +274,7 @@ std::size_t reduce_rows(double* x, std::size_t rows, const double* y, std::ptrdi
                  : reduce_group<1>;
     const Flags after = group(x + first, y, stride, count, factors + first);
     if ((after & stop_flags) != 0) {
-      host::clear_x87_flags();
+      platform::clear_x87_flags();
       raise_flags(status);
       return rows_in_turn(reduce_row, x, first, rows, y, stride, count, factors);
     }

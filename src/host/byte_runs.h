@@ -13,9 +13,8 @@ namespace host {
 // fixed-size copies of k bytes, the first k and the last k, which together cover the count
 // bytes exactly (they overlap where count < 2k) and compile to a few moves instead of a call
 // of the library's copy, or of the string instruction that the compiler makes of a copy whose
-// length it knows to be small but not exactly. Measured gain of the copies of 17 to 32 bytes
-// (a typed line of 15 to 17 digits and its echo): a full N = 89 run of such numbers 1.99
-// against 2.02 ms (101 alternated runs, against the library's copy).
+// length it knows to be small but not exactly; a run of long numbers takes a little less
+// time than with the library's copy (bench/NOTES.md).
 inline void copy_short(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
   if (count >= 16) {
     if (count > 32) {

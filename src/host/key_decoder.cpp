@@ -7,6 +7,7 @@ namespace host {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint16_t esc_word = ascii_keys[esc];
 constexpr std::uint16_t parameter_limit = 9999;  // larger numbers name no key
 
 const SequenceRow* find_sequence(Introducer intro, char final_byte, std::uint16_t number) {
@@ -15,16 +16,6 @@ const SequenceRow* find_sequence(Introducer intro, char final_byte, std::uint16_
   }
   return nullptr;
 }
-
-constexpr bool rows_in_key_order() {
-  for (std::size_t i = 0; i < named_keys.size(); ++i) {
-    if (static_cast<std::size_t>(named_keys[i].key) != i) return false;
-  }
-  return true;
-}
-static_assert(rows_in_key_order(), "named_keys is indexed by NamedKey");
-
-const NamedKeyRow& named_key(NamedKey key) { return named_keys[static_cast<std::size_t>(key)]; }
 
 // The keypad key of an application-mode SS3 final; 0 when it is none.
 std::uint16_t keypad_word(std::uint8_t final_byte) {
@@ -51,17 +42,6 @@ const TildeFinal* find_tilde_final(std::uint8_t final_byte) {
 
 }  // namespace
 
-std::uint16_t alt_keystroke(std::uint8_t byte) {
-  const auto lower = static_cast<std::uint8_t>(byte | 0x20);  // Alt-Shift-A is Alt-A
-  if (lower >= 'a' && lower <= 'z') {
-    return static_cast<std::uint16_t>(alt_letter_scan[lower - 'a'] << 8);
-  }
-  for (const AltKeyRow& row : alt_other_keys) {
-    if (row.byte == byte) return row.word;
-  }
-  return 0;
-}
-
 KeyWords KeyDecoder::feed(std::uint8_t byte) {
   KeyWords out;
   switch (state_) {
@@ -83,7 +63,7 @@ KeyWords KeyDecoder::timeout() {
     // Esc O alone is Alt-O; Esc [ alone is an Esc and a [ (Alt-[ has no keystroke here).
     if (held_esc_) out.push(esc_word);
     if (intro_ == Introducer::ss3) {
-      out.push(alt_keystroke('O'));
+      out.push(alt_byte_keystroke('O'));
     } else {
       out.push(esc_word);
       out.push(ascii_keys['[']);
@@ -193,7 +173,7 @@ void KeyDecoder::escape_byte(std::uint8_t byte, KeyWords& out) {
     return;
   }
   if (held_esc_) out.push(esc_word);
-  if (const std::uint16_t alt = alt_keystroke(byte)) {
+  if (const std::uint16_t alt = alt_byte_keystroke(byte)) {
     out.push(alt);
     held_esc_ = false;
     state_ = State::ground;

@@ -43,7 +43,7 @@ void set_up_floating_point(console::Console& con, const char* const* environment
   } else {
     fp::select_engine(fp::coprocessor_available() ? fp::Engine::coprocessor : fp::Engine::software);
   }
-  fp::clear_flags();  // the unit reset, control word 1332h
+  fp::clear_flags();  // no flag raised before the run (select_engine set the control word)
 }
 
 bool both_handles_are_console(const console::Console& con) {

@@ -60,6 +60,28 @@ TEST_F(DisplayTest, AdoptsTheEightyColumnColourScreenWithoutTouchingIt) {
                          .legend = {{'r', 0x4E}}}));
 }
 
+// A graphics mode found is no screen to print on: the adoption owes mode 3, which the first
+// screen operation sets (clearing the screen) before it prints from the top left.
+TEST_F(DisplayTest, GraphicsModeFoundOwesTheTextModeUntilTheFirstScreenOperation) {
+  host::Video& v = unstarted_video();
+  v.set_mode(0x12);
+  v.set_cell(0, 4, 0, {'Q', 0x4E});
+  v.set_cursor_position(0, {6, 9});
+  console::console_start(con());
+
+  EXPECT_TRUE(display().mode_set_owed);
+  EXPECT_EQ(display().mode.bios_mode, 3);
+  EXPECT_EQ(position(), std::make_pair(1, 1));
+  EXPECT_EQ(v.bios_mode(), 0x12);  // nothing set yet
+  EXPECT_EQ(v.cell(0, 4, 0).character, 'Q');
+
+  put_text("ab");
+  EXPECT_FALSE(display().mode_set_owed);
+  EXPECT_EQ(v.bios_mode(), 3);
+  EXPECT_EQ(v.visible_page(), 0);
+  EXPECT_TRUE(screen_is({.rows = rows_at({{1, "ab"}})}));
+}
+
 TEST_F(DisplayTest, AdoptsRedirectedStandardOutput) {
   make_host({.output_console = false});
   EXPECT_FALSE(screen().output_is_console);
@@ -188,7 +210,7 @@ TEST_F(DisplayTest, CellRunMovesTheBiosCursorWordAfterTheRun) {
   console::put_chars(con(), reinterpret_cast<const std::uint8_t*>(full.data()), 75);
   EXPECT_EQ(video().cursor_position(0), (host::CursorPosition{0, 80}));  // past the edge
   console::new_line(con());
-  console::write_cell_run(con(), 3, 10, reinterpret_cast<const std::uint8_t*>("xyz"), 3, 0x2A);
+  console::write_cell_run(con(), {3, 10}, reinterpret_cast<const std::uint8_t*>("xyz"), 3, 0x2A);
   EXPECT_EQ(video().cursor_position(0), (host::CursorPosition{2, 12}));
   EXPECT_EQ(cell(3, 12), (host::Cell{'z', 0x2A}));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "console/screen_fixture.h"
 #include "errors/run_error.h"
+#include "host/keystrokes.h"
 
 namespace {
 
@@ -25,37 +27,68 @@ constexpr KeyEvent command(std::uint8_t c) { return {KeyClass::command, c}; }
 constexpr KeyEvent scan_key(std::uint8_t c) { return {KeyClass::scan_code, c}; }
 constexpr KeyEvent character(std::uint8_t c) { return {KeyClass::character, c}; }
 
-// Every keystroke of the three key tables, with the event it gives.
+using host::NamedKey;
+using host::scan_code;
+
+std::uint16_t word_of(NamedKey key, int modifier) {  // 0 alone, 1 Shift, 2 Ctrl, 3 Alt
+  const host::NamedKeyRow& row = host::named_key(key);
+  const std::uint16_t columns[] = {row.plain, row.shift, row.ctrl, row.alt};
+  return columns[modifier];
+}
+
+NamedKey f_key(int n) { return static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + n); }
+
+std::uint16_t alt_of(char c) { return host::alt_byte_keystroke(static_cast<std::uint8_t>(c)); }
+
+// Every keystroke of the keyboard's key tables, with the event the BIOS rules give it: F1 ..
+// F10 are functions 20h .. 29h, F11 and F12 alone, with Shift, Ctrl and Alt 2Ah .. 31h, Alt-A
+// .. Alt-Z the letter's code; the editing keys their commands; Shift-, Ctrl- and Alt-F1 .. F10
+// and the other keys without a character that the keyboard delivers are scan-code keys.
 std::vector<Row> table_keys() {
   std::vector<Row> rows;
-  for (int i = 0; i < 10; ++i) {  // F1..F10
-    rows.push_back({static_cast<std::uint16_t>((0x3B + i) << 8), function(0x20 + i)});
+  for (int i = 0; i < 10; ++i) rows.push_back({word_of(f_key(i), 0), function(0x20 + i)});
+  for (int m = 0; m < 4; ++m) {
+    rows.push_back({word_of(NamedKey::f11, m), function(0x2A + 2 * m)});
+    rows.push_back({word_of(NamedKey::f12, m), function(0x2B + 2 * m)});
   }
-  const Row f11_f12[] = {{0x8500, function(0x2A)}, {0x8600, function(0x2B)},
-                         {0x8700, function(0x2C)}, {0x8800, function(0x2D)},
-                         {0x8900, function(0x2E)}, {0x8A00, function(0x2F)},
-                         {0x8B00, function(0x30)}, {0x8C00, function(0x31)}};
-  rows.insert(rows.end(), std::begin(f11_f12), std::end(f11_f12));
-  const std::uint8_t alt_letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  for (int i = 0; i < 26; ++i) {
-    rows.push_back({static_cast<std::uint16_t>(alt_letters[i] << 8), function('A' + i)});
+  for (char c = 'A'; c <= 'Z'; ++c) rows.push_back({alt_of(c), function(c)});
+  const struct {
+    NamedKey key;
+    int modifier;
+    std::uint8_t command;
+  } editing[] = {
+      {NamedKey::left, 2, 0x02}, {NamedKey::end, 2, 0x05},       {NamedKey::right, 2, 0x06},
+      {NamedKey::home, 0, 0x0B}, {NamedKey::home, 2, 0x0C},      {NamedKey::end, 0, 0x0E},
+      {NamedKey::ins, 0, 0x12},  {NamedKey::page_down, 2, 0x1A}, {NamedKey::right, 0, 0x1C},
+      {NamedKey::left, 0, 0x1D}, {NamedKey::up, 0, 0x1E},        {NamedKey::down, 0, 0x1F},
+      {NamedKey::del, 0, 0x7F}};
+  for (const auto& e : editing) rows.push_back({word_of(e.key, e.modifier), command(e.command)});
+  for (int i = 0; i < 10; ++i) {
+    for (int m = 1; m < 4; ++m) {
+      const std::uint16_t word = word_of(f_key(i), m);
+      rows.push_back({word, scan_key(scan_code(word))});
+    }
   }
-  const Row editing[] = {{0x7300, command(0x02)}, {0x7500, command(0x05)}, {0x7400, command(0x06)},
-                         {0x4700, command(0x0B)}, {0x7700, command(0x0C)}, {0x4F00, command(0x0E)},
-                         {0x5200, command(0x12)}, {0x7600, command(0x1A)}, {0x4D00, command(0x1C)},
-                         {0x4B00, command(0x1D)}, {0x4800, command(0x1E)}, {0x5000, command(0x1F)},
-                         {0x5300, command(0x7F)}};
-  rows.insert(rows.end(), std::begin(editing), std::end(editing));
-  const std::uint8_t scan_keys[] = {0x03, 0x0F, 0x49, 0x51, 0x72, 0x84};
-  for (std::uint8_t s : scan_keys)
-    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
-  for (int s = 0x78; s <= 0x83; ++s)
-    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
-  for (int s = 0x54; s <= 0x71; ++s)
-    rows.push_back({static_cast<std::uint16_t>(s << 8), scan_key(s)});
+  std::vector<std::uint16_t> scan_keys = {host::ascii_keys[0x00],  // Ctrl-2
+                                          word_of(NamedKey::back_tab, 0),
+                                          word_of(NamedKey::page_up, 0),
+                                          word_of(NamedKey::page_down, 0),
+                                          0x7200,  // Ctrl-PrtSc
+                                          word_of(NamedKey::page_up, 2)};
+  for (const char c : std::string("1234567890-=")) scan_keys.push_back(alt_of(c));
+  for (const std::uint16_t word : scan_keys) rows.push_back({word, scan_key(scan_code(word))});
   return rows;
+}
+
+// Every word the hosts' keyboards give (every named key with every modifier, every ASCII
+// key alone and with Alt).
+std::vector<std::uint16_t> host_words() {
+  std::vector<std::uint16_t> words(host::ascii_keys.begin(), host::ascii_keys.end());
+  for (const std::uint16_t w : host::ascii_keys) words.push_back(host::alt_keystroke(scan_code(w)));
+  for (const host::NamedKeyRow& row : host::named_keys) {
+    words.insert(words.end(), {row.plain, row.shift, row.ctrl, row.alt});
+  }
+  return words;
 }
 
 // The control characters and the other characters the keyboard delivers as they are.
@@ -91,6 +124,27 @@ TEST_F(KeyboardTest, EveryTableKeyTranslatesAndPollsAsZeroAndItsScanCode) {
       EXPECT_EQ(text.length, 2) << std::hex << row.word;
       EXPECT_EQ(text.bytes[0], 0x00) << std::hex << row.word;
       EXPECT_EQ(text.bytes[1], row.word >> 8) << std::hex << row.word;
+    }
+  }
+}
+
+// The words without a character that are in no key table are discarded; every other word is
+// its character or the event of its table.
+TEST_F(KeyboardTest, EveryHostWordIsItsTablesEventOrDiscarded) {
+  const std::vector<Row> table = table_keys();
+  for (const std::uint16_t word : host_words()) {
+    KeyEvent event{};
+    const bool delivered = console::translate_keystroke(word, true, event);
+    const auto row =
+        std::find_if(table.begin(), table.end(), [&](const Row& r) { return r.word == word; });
+    if ((word & 0xFF) != 0 && (word & 0xFF) != 0xE0) {
+      EXPECT_TRUE(delivered) << std::hex << word;
+      EXPECT_EQ(event, character(word & 0xFF)) << std::hex << word;
+    } else if (row != table.end()) {
+      EXPECT_TRUE(delivered) << std::hex << word;
+      EXPECT_EQ(event, row->event) << std::hex << word;
+    } else {
+      EXPECT_FALSE(delivered) << std::hex << word;
     }
   }
 }

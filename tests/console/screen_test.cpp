@@ -368,6 +368,9 @@ TEST_F(ScreenTest, ColoursMakeTheAttribute) {
       {15, 1, 0x1F},
       {std::nullopt, 4, 0x4F},   // the foreground kept
       {20, std::nullopt, 0xC4},  // 16 and above blink
+      {16, 1, 0x90},             // the first blinking one: black on blue
+      {31, std::nullopt, 0x9F},  // the last: bright white
+      {15, std::nullopt, 0x1F},  // the last steady one
       {7, 9, 0x17},              // background 8..15 takes its low three bits
   };
   for (const Case& c : cases) {

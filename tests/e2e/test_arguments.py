@@ -2,7 +2,8 @@
 """mtxsolve's command line: --help and --version, one FILE operand read as standard input
 would be (`-` is standard input), `--` ending the options, and the usage errors.
 
-Usage: test_arguments.py PATH-OF-MTXSOLVE
+Usage: test_arguments.py PATH-OF-MTXSOLVE [CASE], or --list for the cases' names (each
+label's words joined by underscores: "--help beside an operand" is help_beside_an_operand)
 
 Each case runs the program with its arguments and compares standard output, standard error
 and the exit status with the table.
@@ -15,6 +16,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import scenarios  # noqa: E402
+
 TRANSCRIPTS = os.path.join(HERE, "transcripts")
 SYNOPSIS = "mtxsolve [--help | --version] [FILE]"
 
@@ -73,14 +77,21 @@ def run(program, arguments, stdin_path, stdout=subprocess.PIPE):
                               stderr=subprocess.PIPE, env=env, timeout=30)
 
 
+FULL_DEVICE = [(f"{option} into a full device", [option]) for option in ("--help", "--version")]
+
+
+def name_of(label):
+    return re.sub(r"[^a-z0-9]+", "_", label.lower()).strip("_")
+
+
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = sys.argv[1]
+    labels = [case[0] for case in cases("")] + [label for label, _ in FULL_DEVICE]
+    program, names = scenarios.chosen([name_of(label) for label in labels], __doc__)
     failures = 0
     with tempfile.TemporaryDirectory() as workdir:
         for label, arguments, stdin_path, out, err, status in cases(workdir):
+            if name_of(label) not in names:
+                continue
             result = run(program, arguments, stdin_path)
             wrong = []
             if not (out(result.stdout) if callable(out) else result.stdout == out):
@@ -92,12 +103,14 @@ def main():
             failures += bool(wrong)
             print(f"{'FAIL' if wrong else 'ok  '} {label}{': ' + '; '.join(wrong) if wrong else ''}")
         # A --help or --version whose write fails says so.
-        for arguments in (["--help"], ["--version"]):
+        for label, arguments in FULL_DEVICE:
+            if name_of(label) not in names:
+                continue
             with open("/dev/full", "wb") as full:
                 result = run(program, arguments, None, stdout=full)
             wrong = result.returncode != 1 or result.stderr != b"mtxsolve: Disk full\n"
             failures += wrong
-            print(f"{'FAIL' if wrong else 'ok  '} {arguments[0]} into a full device"
+            print(f"{'FAIL' if wrong else 'ok  '} {label}"
                   f"{f': {result.returncode} {result.stderr!r}' if wrong else ''}")
     print(f"{failures} failure(s)")
     return 1 if failures else 0

@@ -4,7 +4,9 @@ kitty, alacritty) on a virtual X display (Xvfb), with real X key events (xdotool
 the XTEST extension): Delete, Insert, Ctrl-End, the numeric keypad and Enter as each
 emulator sends them, and the keypad back in normal mode after the end.
 
-Usage: test_emulators.py PATH-OF-MTXSOLVE
+Usage: test_emulators.py PATH-OF-MTXSOLVE [EMULATOR | some_emulator], or --list for the
+names. With one emulator named, one that is skipped ends with status 77 (a skipped test);
+some_emulator runs the emulators in turn until one runs, and fails when none can.
 
 The program runs with its output redirected to a file, so each typed line shows there as
 the entry line held it when Enter was pressed. An emulator that is not installed, or that
@@ -19,6 +21,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios  # noqa: E402
+
+SKIPPED = 77  # the status of a test that did not run
 
 TIMEOUT = 20.0  # seconds for any one expected state
 POLL = 0.05
@@ -174,29 +181,33 @@ def run_in(display, name, program, workdir):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
+    program, names = scenarios.chosen([*EMULATORS, "some_emulator"], __doc__)
+    program = os.path.abspath(program)
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} not found")
             return 1
+    first_only = names == ["some_emulator"]
+    one_emulator = len(names) == 1 and not first_only
     workdir = tempfile.mkdtemp(prefix="mtx-emulators-")
     display = Display()
     failures = 0
     ran = 0
     try:
-        for name in EMULATORS:
+        for name in (n for n in EMULATORS if first_only or n in names):
             try:
                 note = run_in(display, name, program, workdir)
                 ran += 1
                 print(f"ok   {name}" + (f" ({note})" if note else ""))
             except Skip as skip:
                 print(f"skip {name}: {skip}")
+                if one_emulator:
+                    return SKIPPED
             except Failure as failure:
                 failures += 1
                 print(f"FAIL {name}: {failure}")
+            if first_only and ran + failures > 0:
+                break
     finally:
         display.close()
         shutil.rmtree(workdir, ignore_errors=True)

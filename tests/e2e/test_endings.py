@@ -4,7 +4,7 @@ signal that ends a process, Ctrl-C with the keys not read, failing and closed ou
 typed-ahead Enter, stops that the kernel discards, two terminals, a read-only terminal, too
 few descriptors, too little memory.
 
-Usage: test_endings.py PATH-OF-MTXSOLVE
+Usage: test_endings.py PATH-OF-MTXSOLVE [CASE], or --list for the cases' names
 
 Each case starts the program with a pseudo-terminal as its controlling terminal (and as
 whichever standard handles the case gives it), polls the terminal's output for the expected
@@ -30,6 +30,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_transcripts import TRANSCRIPTS, environment, n89_case, title_block  # noqa: E402
+import scenarios  # noqa: E402
 
 TIMEOUT = 20.0  # seconds for any one expected state
 TITLE = b"NUMBER OF UNKNOWNS ( N ) = ?"
@@ -611,12 +612,10 @@ CASES = [stalled_terminal, every_ending_signal, ignored_signal_stays_ignored,
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
+    program, names = scenarios.chosen([case.__name__ for case in CASES], __doc__)
+    program = os.path.abspath(program)
     failures = 0
-    for case in CASES:
+    for case in (case for case in CASES if case.__name__ in names):
         try:
             note = case(program)
             print(f"ok   {case.__name__}" + (f" ({note})" if note else ""))

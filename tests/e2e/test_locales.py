@@ -5,7 +5,7 @@ GB18030 and Shift_JIS (the non-UTF-8 locales made here with localedef, as the ma
 have them); a typed line longer than a wrapping terminal's width; where the shell goes on
 after each ending in line mode.
 
-Usage: test_locales.py PATH-OF-MTXSOLVE
+Usage: test_locales.py PATH-OF-MTXSOLVE [SCENARIO], or --list for the scenarios' names
 
 Each run reads everything the program sends; the wrapping and the endings are judged on the
 screen of a wrapping line terminal (WrappingTerminal) fed with those bytes.
@@ -24,6 +24,7 @@ import tempfile
 import termios
 import time
 
+import scenarios
 from tmux_harness import TIMEOUT, Failure
 
 INDENT = " " * 14
@@ -349,16 +350,14 @@ SCENARIOS = [utf8_line_mode, latin1_locales, gb18030_locale, shift_jis_locale,
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
+    program, names = scenarios.chosen([scenario.__name__ for scenario in SCENARIOS], __doc__)
     workdir = tempfile.mkdtemp(prefix="mtxsolve-locales-")
     failures = 0
     try:
         locales = Locales(workdir)
-        for scenario in SCENARIOS:
+        for scenario in (s for s in SCENARIOS if s.__name__ in names):
             try:
-                scenario(sys.argv[1], locales)
+                scenario(program, locales)
                 print(f"ok   {scenario.__name__}")
             except Failure as failure:
                 failures += 1

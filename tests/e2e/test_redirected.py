@@ -2,7 +2,8 @@
 """mtxsolve with both standard handles redirected, as other programs meet it: a caller that
 answers each prompt through pipes, and the endings where input or output fails.
 
-Usage: test_redirected.py PATH-OF-MTXSOLVE
+Usage: test_redirected.py PATH-OF-MTXSOLVE [CASE], or --list for the cases' names (each
+label's words joined by underscores)
 
 The caller reads the dialogue up to each prompt before it writes the answer, so a program
 that does not write out each prompt before it waits for the answer hangs it (a time limit
@@ -20,6 +21,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import scenarios  # noqa: E402
+
 TRANSCRIPTS = os.path.join(HERE, "transcripts")
 PROMPT_WAIT = 10  # seconds a prompt may take to come
 
@@ -137,16 +141,24 @@ def matches(expected, got):
     return expected.fullmatch(got) is not None if hasattr(expected, "fullmatch") else got == expected
 
 
+CONVERSATION = "a caller that answers each prompt"
+
+
+def name_of(label):
+    return re.sub(r"[^a-z0-9]+", "_", label.lower()).strip("_")
+
+
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = sys.argv[1]
+    labels = [CONVERSATION] + [ending[0] for ending in endings("")]
+    program, names = scenarios.chosen([name_of(label) for label in labels], __doc__)
     failures = 0
-    wrong = conversation(program)
-    failures += wrong is not None
-    print(f"{'FAIL' if wrong else 'ok  '} a caller that answers each prompt{': ' + wrong if wrong else ''}")
+    if name_of(CONVERSATION) in names:
+        wrong = conversation(program)
+        failures += wrong is not None
+        print(f"{'FAIL' if wrong else 'ok  '} {CONVERSATION}{': ' + wrong if wrong else ''}")
     for label, status, out, err, go in endings(program):
+        if name_of(label) not in names:
+            continue
         got_status, got_out, got_err = go()
         wrong = []
         if got_status != status:

@@ -6,7 +6,8 @@ in normal mode) after every ending: a key, SIGTERM, SIGHUP, a stop and continue 
 and SIGCONT, and a stop that the kernel discards (a shell without job control runs the demo
 in an orphaned process group).
 
-Usage: test_terminal_demo.py <path of mtxsolve>; terminal_demo is looked for beside it.
+Usage: test_terminal_demo.py <path of mtxsolve> [CHECK], or --list for the checks' names;
+terminal_demo is looked for beside mtxsolve.
 """
 import os
 import shutil
@@ -16,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import Failure, Tmux, sgr_cells, wait_for  # noqa: E402
+import scenarios  # noqa: E402
 
 # The glyphs of codes 0..31 and 127; the rest of code page 437 is Python's codec.
 LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
@@ -259,27 +261,27 @@ def stop_discarded(demo):
         case.close()
 
 
+CHECKS = [("ended_by_key", ended_by_key),
+          ("ended_by_sigterm", lambda demo: ended_by_signal(demo, signal.SIGTERM)),
+          ("ended_by_sighup", lambda demo: ended_by_signal(demo, signal.SIGHUP)),
+          ("smaller_terminal_and_resize", smaller_terminal_and_resize),
+          ("stop_and_continue", stop_and_continue),
+          ("stop_discarded", stop_discarded)]
+
+
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    demo = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "terminal_demo")
+    program, names = scenarios.chosen([name for name, _ in CHECKS], __doc__)
+    demo = os.path.join(os.path.dirname(os.path.abspath(program)), "terminal_demo")
     if not os.access(demo, os.X_OK):
         print(f"FAIL: {demo} not built")
         return 1
     if shutil.which("tmux") is None:
         print("FAIL: tmux not found")
         return 1
-    checks = [("ended by a key", lambda: ended_by_key(demo)),
-              ("ended by SIGTERM", lambda: ended_by_signal(demo, signal.SIGTERM)),
-              ("ended by SIGHUP", lambda: ended_by_signal(demo, signal.SIGHUP)),
-              ("80x24 and a resize", lambda: smaller_terminal_and_resize(demo)),
-              ("stopped and continued", lambda: stop_and_continue(demo)),
-              ("a stop that the kernel discards", lambda: stop_discarded(demo))]
     failed = 0
-    for name, check in checks:
+    for name, check in (c for c in CHECKS if c[0] in names):
         try:
-            check()
+            check(demo)
             print(f"ok   {name}")
         except Failure as e:
             failed += 1

@@ -3,7 +3,7 @@
 each ending, --help on a terminal, NO_COLOR, TERM=dumb, and an input file that starts with a
 byte-order mark (the locales' character sets: test_locales.py).
 
-Usage: test_terminal_habits.py PATH-OF-MTXSOLVE
+Usage: test_terminal_habits.py PATH-OF-MTXSOLVE [SCENARIO], or --list for the scenarios' names
 
 The tmux scenarios use the screens' test terminal (its own tmux server, polling with a
 timeout); each run waits for a file before it starts the program, so that everything the

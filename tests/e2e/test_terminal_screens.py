@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """mtxsolve on a real terminal: the dialogue's screens in tmux at 80x25 (and once at 80x24).
 
-Usage: test_terminal_screens.py PATH-OF-MTXSOLVE
+Usage: test_terminal_screens.py PATH-OF-MTXSOLVE [SCENARIO], or --list for the scenarios' names
 
 Every scenario runs the program in a fresh tmux session of this script's own server
 (tmux -L with a name of its own), types with send-keys, and waits by polling capture-pane
@@ -18,6 +18,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from scenarios import chosen  # noqa: E402
 from tmux_harness import POLL, TIMEOUT, Failure, Tmux, sgr_cells  # noqa: E402
 
 TRANSCRIPTS = os.path.join(HERE, "transcripts")
@@ -422,17 +423,16 @@ SCENARIOS = [title_and_coefficient_prompt, zero_diagonal, no_unknowns, eleven_un
 
 
 def main(scenarios=SCENARIOS, make_terminal=Terminal, usage=__doc__):
-    """Runs the scenarios on a terminal made for the program named on the command line."""
-    if len(sys.argv) != 2:
-        print(usage)
-        return 2
+    """Runs the scenarios (all, or the one named) on a terminal made for the program named
+    on the command line."""
+    program, names = chosen([scenario.__name__ for scenario in scenarios], usage)
     if shutil.which("tmux") is None:
         print("tmux is not installed")
         return 1
-    term = make_terminal(sys.argv[1])
+    term = make_terminal(program)
     failures = 0
     try:
-        for scenario in scenarios:
+        for scenario in (scenario for scenario in scenarios if scenario.__name__ in names):
             try:
                 scenario(term)
                 print(f"ok   {scenario.__name__}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Redirected runs of mtxsolve, byte for byte.
 
-Usage: test_transcripts.py PATH-OF-MTXSOLVE
+Usage: test_transcripts.py PATH-OF-MTXSOLVE [CASE], or --list for the cases' names
 
 Each case feeds an input file to standard input, captures standard output, and compares it
 byte for byte with the expected transcript (transcripts/NAME.in and NAME.out), and the exit
@@ -18,6 +18,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import scenarios  # noqa: E402
+
 TRANSCRIPTS = os.path.join(HERE, "transcripts")
 
 EACH = ("\n", "\r", "\r\n")  # the .in file as it is, then CR-ended, then CR LF-ended
@@ -126,12 +129,11 @@ def run_with_input(program, data, extra_env):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = sys.argv[1]
+    program, names = scenarios.chosen([case[0] for case in CASES] + ["n89_identity"], __doc__)
     failures = 0
     for name, endings, extra_env, code in CASES:
+        if name not in names:
+            continue
         with open(os.path.join(TRANSCRIPTS, name + ".out"), "rb") as f:
             expected = f.read()
         env_label = "".join(f" {k}={v!r}" for k, v in extra_env.items())
@@ -151,14 +153,15 @@ def main():
             variant = data.replace(b"\n", ending.encode())
             failures += not check(label, expected, code, run_with_input(program, variant, extra_env))
 
-    with open(os.path.join(TRANSCRIPTS, "n2_solved.out"), "rb") as f:
-        title = title_block(f.read())
-    data, expected = n89_case(title)
-    failures += not check("n89_identity", expected, 0, run_with_input(program, data, {}))
-    # Through a pipe the input is looked at before each read and the output flushed before a
-    # read that would block; the bytes are those of the file's run.
-    failures += not check("n89_identity (through a pipe)", expected, 0,
-                          run(program, None, {}, data))
+    if "n89_identity" in names:
+        with open(os.path.join(TRANSCRIPTS, "n2_solved.out"), "rb") as f:
+            title = title_block(f.read())
+        data, expected = n89_case(title)
+        failures += not check("n89_identity", expected, 0, run_with_input(program, data, {}))
+        # Through a pipe the input is looked at before each read and the output flushed
+        # before a read that would block; the bytes are those of the file's run.
+        failures += not check("n89_identity (through a pipe)", expected, 0,
+                              run(program, None, {}, data))
 
     print(f"{failures} failure(s)")
     return 1 if failures else 0

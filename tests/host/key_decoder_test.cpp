@@ -243,9 +243,36 @@ KeyColumns expected_columns(host::NamedKey key) {
     case NamedKey::f11: return function_key(10);
     case NamedKey::f12: return function_key(11);
     case NamedKey::back_tab: return {scan(0x0F), scan(0x0F), scan(0x0F), scan(0x0F)};
+    // The keys with a character: Ctrl turns Enter's CR into LF and Backspace's BS into DEL;
+    // Alt leaves the scan code alone (the keypad's Enter moves to A6h), as do Tab's Ctrl 94h
+    // and Alt A5h.
+    case NamedKey::tab: return {0x0F09, 0x0F00, 0x9400, 0xA500};
+    case NamedKey::enter: return {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00};
+    case NamedKey::keypad_enter: return {0xE00D, 0xE00D, 0xE00A, 0xA600};
+    case NamedKey::escape: return {0x011B, 0x011B, 0x011B, 0x0100};
+    case NamedKey::backspace: return {0x0E08, 0x0E08, 0x0E7F, 0x0E00};
   }
   ADD_FAILURE() << "no expected words for key " << static_cast<int>(key);
   return {};
+}
+
+TEST(KeystrokesTest, EveryNamedKeyHasTheBiosWords) {
+  for (const host::NamedKeyRow& row : host::named_keys) {
+    const KeyColumns key = expected_columns(row.key);
+    EXPECT_EQ(row.plain, key.plain) << static_cast<int>(row.key);
+    EXPECT_EQ(row.shift, key.shift) << static_cast<int>(row.key);
+    EXPECT_EQ(row.ctrl, key.ctrl) << static_cast<int>(row.key);
+    EXPECT_EQ(row.alt, key.alt) << static_cast<int>(row.key);
+  }
+}
+
+TEST(KeystrokesTest, AltMovesOnlyTheDigitRow) {
+  // 1 .. 0, minus and equals (scan codes 02h .. 0Dh) give 78h .. 83h; the keys around them
+  // keep their scan codes.
+  for (int s = 0x02; s <= 0x0D; ++s) EXPECT_EQ(host::alt_keystroke(s), scan(s + 0x76)) << s;
+  for (const int s : {0x01, 0x0E, 0x10, 0x1E, 0x2C, 0x39}) {
+    EXPECT_EQ(host::alt_keystroke(s), scan(s)) << s;
+  }
 }
 
 // Every sequence row is reachable and takes the xterm modifiers to its key's words.

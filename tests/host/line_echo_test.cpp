@@ -57,6 +57,8 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   host::LineEcho in_ascii(sink, ascii);
   in_ascii.present(video);
   EXPECT_EQ(sink.take(), "1o3\b\b") << "the stand-ins";
+  in_ascii.bell();
+  EXPECT_EQ(sink.take(), "\a") << "the bell at once, the line left as it is";
 }
 
 // The echo keeps to the terminal's row, from the prompt's end to the column before the

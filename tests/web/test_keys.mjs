@@ -13,10 +13,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(process.argv[2] || '');
 const require = createRequire(import.meta.url);
 const createMtxsolveScreen = require(path.join(webDir, 'mtxsolve-screen.js'));
-const {keystrokeWord, textWords} = await import(path.join(here, '..', '..', 'web', 'keys.js'));
+const {keystrokeWord, programTables, textWords} = await import(path.join(here, '..', '..', 'web', 'keys.js'));
 
 const program = await createMtxsolveScreen({wasmBinary: fs.readFileSync(path.join(webDir, 'mtxsolve-screen.wasm'))});
-const tables = {fromUnicode: program._mtx_cp437_from_unicode, asciiKeystroke: program._mtx_ascii_keystroke};
+const tables = programTables(program);
 
 function event(code, key, modifiers = '') {
   return {code, key, shiftKey: modifiers.includes('S'), ctrlKey: modifiers.includes('C'),

@@ -572,7 +572,7 @@ std::size_t Terminal::take_stopped_keys(std::uint8_t* bytes, std::size_t room) {
   return n;
 }
 
-void Terminal::settle() {
+void Terminal::take_signal_events() {
   if (!taken_over_) return;
   char drain[64];
   while (read(state.wake_read, drain, sizeof drain) > 0) {
@@ -590,7 +590,7 @@ void Terminal::settle() {
 
 void Terminal::present(const Video& video) {
   if (!taken_over_) return;
-  settle();
+  take_signal_events();
   if (echo_) {
     echo_->present(video);
     state.line_open = echo_->line_open();

@@ -134,7 +134,9 @@ class Terminal final : public Presenter {
   const TerminalRenderer* renderer() const { return renderer_ ? &*renderer_ : nullptr; }
 
  private:
-  void settle();
+  // What the signal handlers left: empties the wake pipe, and after a resize or a continue
+  // gives the renderer the terminal's size.
+  void take_signal_events();
   void prepare_restore_bytes();
 
   int screen_fd_ = -1;

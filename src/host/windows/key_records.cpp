@@ -5,7 +5,7 @@
 #include <array>
 
 #include "host/cp437.h"
-#include "host/key_decoder.h"
+#include "host/keystrokes.h"
 
 namespace host::windows {
 
@@ -78,16 +78,16 @@ std::optional<std::uint16_t> keystroke_word(const KeyRecord& key) {
   if (key.virtual_key == VK_CANCEL) return 0x0000;
   if (ctrl && alt && key.character >= 0x20) return character_word(key.character, false);
   if (key.virtual_key == VK_TAB && shift && !ctrl && !alt)
-    return named_keys[static_cast<std::size_t>(NamedKey::back_tab)].plain;
+    return named_key(NamedKey::back_tab).plain;
   if (const VirtualKeyRow* row = find_virtual_key(key.virtual_key)) {
-    const NamedKeyRow& words = named_keys[static_cast<std::size_t>(row->key)];
+    const NamedKeyRow& words = named_key(row->key);
     std::uint16_t word = alt ? words.alt : ctrl ? words.ctrl : shift ? words.shift : words.plain;
     if (row->cursor_block && enhanced && !alt && (word & 0xFF) == 0) word |= grey;
     return word;
   }
   if (alt) {
     if (const std::uint8_t byte = alt_key_byte(key.virtual_key)) {
-      if (const std::uint16_t word = alt_keystroke(byte)) return word;
+      if (const std::uint16_t word = alt_byte_keystroke(byte)) return word;
     }
   }
   if (key.character == 0) return std::nullopt;

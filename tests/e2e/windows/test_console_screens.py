@@ -2,7 +2,8 @@
 """mtxsolve.exe in a Windows console: Wine's console in tmux, the same screens as on a
 terminal, and the console given back as found after every ending.
 
-Usage: test_console_screens.py PATH-OF-MTXSOLVE.EXE PATH-OF-CONSOLE_MODES.EXE
+Usage: test_console_screens.py PATH-OF-MTXSOLVE.EXE PATH-OF-CONSOLE_MODES.EXE [SCENARIO], or
+--list for the scenarios' names
 
 The scenarios are the terminal's (test_terminal_screens.py, test_terminal_habits.py), run on a
 console whose session starts console_modes.exe, which records the console's modes (the input
@@ -113,10 +114,13 @@ SCENARIOS = [s for s in screens.SCENARIOS if s not in NOT_UNDER_WINE] + [
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    modes_program = sys.argv.pop()
+    # The console_modes program taken out of the command line, the rest as the terminal's.
+    modes_program = None
+    if sys.argv[1:] != ["--list"]:
+        if len(sys.argv) not in (3, 4):
+            print(__doc__)
+            return 2
+        modes_program = sys.argv.pop(2)
     return screens.main(SCENARIOS, lambda program: Console(program, modes_program), __doc__)
 
 

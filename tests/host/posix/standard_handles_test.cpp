@@ -1,5 +1,6 @@
 #include "host/posix/standard_handles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -84,6 +85,37 @@ TEST_F(StandardHandlesTest, RedirectedOutputIsGatheredAndFlushedWhole) {
   h.flush();
   EXPECT_EQ(out.available(), big) << "a transcript larger than the buffer arrives in order";
   EXPECT_EQ(video.cell(0, 0, 0).character, ' ') << "nothing on the screen";
+}
+
+// An output descriptor left non-blocking (a shell's pipe another program set so) takes part
+// of a large write-out: the rest waits until the reader makes room, nothing is dropped.
+TEST_F(StandardHandlesTest, NonBlockingOutputIsWaitedForAndWrittenWhole) {
+  test::Pipe out;
+  ASSERT_EQ(fcntl(out.write_end, F_SETFL, fcntl(out.write_end, F_GETFL) | O_NONBLOCK), 0);
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+  std::string got;
+  std::thread reader([&] {  // until everything came, or nothing more for 2 s
+    char buffer[4096];
+    pollfd p{out.read_end, POLLIN, 0};
+    while (got.size() < big.size() && poll(&p, 1, 2000) > 0) {
+      const ssize_t n = read(out.read_end, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  bool failed = false;
+  try {
+    host::StandardHandles h(video, out.read_end, out.write_end);
+    write_text(h, big);
+    h.flush();
+  } catch (const host::OutputError&) {
+    failed = true;
+  }
+  reader.join();
+  EXPECT_FALSE(failed) << "the write-out failed";
+  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big) << "the bytes in order";
 }
 
 TEST_F(StandardHandlesTest, ReadingInputFlushesOutputFirstAndEndsWithEndOfInput) {
@@ -280,6 +312,16 @@ TEST_F(StandardHandlesTest, ByteOrderMarkInPiecesIsSkippedAndAPartOneIsInput) {
        "\xEF\xBB"
        "2\n"},
       {{"\xEF"}, "\xEF"},
+      // Only the one at the very start: a second one, at once or in the next read, is input.
+      {{"\xEF\xBB\xBF\xEF\xBB\xBF"
+        "2\n"},
+       "\xEF\xBB\xBF"
+       "2\n"},
+      {{"\xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "2\n"},
+       "\xEF\xBB\xBF"
+       "2\n"},
       {{"2\n\xEF\xBB\xBF"}, "2\n\xEF\xBB\xBF"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/posix/pty.h"
@@ -123,6 +125,57 @@ TEST_F(TerminalTest, SignalsOutsideTheFirstEightRestoreTooAndIgnoredOnesStayIgno
       testing::ExitedWithCode(7), "");
   pty.drain();
   EXPECT_TRUE(test::same_modes(pty.modes(), found));
+}
+
+// The bell goes out at once while the terminal is taken over, and not before or after.
+TEST_F(TerminalTest, BellRingsOnlyWhileTheTerminalIsTakenOver) {
+  host::Terminal terminal(pty.slave, pty.slave);
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "");
+  terminal.take_over();
+  pty.drain();
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "\a");
+  terminal.restore();
+  pty.drain();
+  terminal.bell();
+  EXPECT_EQ(pty.drain(), "");
+}
+
+// The restore gives back every signal's disposition as it was found: a handler of the
+// program's own, the default, or ignored. Run in a child, so the handlers set here stay there.
+TEST_F(TerminalTest, RestoreGivesBackEverySignalsDisposition) {
+  EXPECT_EXIT(
+      {
+        struct sigaction own {};
+        own.sa_handler = [](int) {};
+        sigemptyset(&own.sa_mask);
+        struct sigaction found_actions[NSIG] {};
+        for (int signal = 1; signal < NSIG; ++signal) {
+          if (signal == SIGKILL || signal == SIGSTOP) continue;
+          // Every third its own handler, every third ignored, the rest left at the default.
+          if (signal % 3 == 1) sigaction(signal, &own, nullptr);
+          if (signal % 3 == 2) std::signal(signal, SIG_IGN);
+          sigaction(signal, nullptr, &found_actions[signal]);
+        }
+        {
+          ShownTerminal shown(pty.slave);
+          shown.terminal.restore();
+        }
+        int changed = 0;
+        for (int signal = 1; signal < NSIG; ++signal) {
+          if (signal == SIGKILL || signal == SIGSTOP) continue;
+          struct sigaction now {};
+          sigaction(signal, nullptr, &now);
+          if (now.sa_handler != found_actions[signal].sa_handler) {
+            std::fprintf(stderr, "%s not given back\n", strsignal(signal));
+            ++changed;
+          }
+        }
+        std::exit(changed == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  pty.drain();
 }
 
 // A terminal whose keys are not read keeps its line editing and signal keys; with the keys on

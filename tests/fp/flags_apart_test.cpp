@@ -1,19 +1,19 @@
-// The quiet forms against the operations they stand for, on each engine: the same bits, the
-// same flags (handed back instead of raised), the sticky flags and the coprocessor left alone.
-// The operands are drawn around the edges of the inline steps: normal products that round
-// up to the next power of two, exact halves, results at the ends of the extended and double
-// ranges, and the operands the inline steps leave (zeros, denormals, infinities, NaNs,
-// unsupported encodings).
-#include "fp/quiet.h"
+// The operations with their flags kept apart against the operations they stand for, on each
+// engine: the same bits, the same flags (handed back instead of raised), the sticky flags and
+// the coprocessor left alone. The operands are drawn around the edges of the steps for normal
+// values: normal products that round up to the next power of two, exact halves, results at
+// the ends of the extended and double ranges, and the operands those steps leave (zeros,
+// denormals, infinities, NaNs, unsupported encodings).
+#include "fp/flags_apart.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "fp/extended.h"
+#include "random_draw.h"
 
 namespace {
 
@@ -27,19 +27,17 @@ bool select(fp::Engine engine) {
   return true;
 }
 
-class Operands {
+class Operands : public fp_test::RandomDraw {
  public:
-  explicit Operands(std::uint64_t seed) : random_(seed) {}
-
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+  using RandomDraw::RandomDraw;
 
   std::uint64_t significand() {
     switch (below(6)) {
       case 0: return ~0ULL << below(64);                  // ones, then zeros
       case 1: return (1ULL << 63) | (1ULL << below(63));  // a lone low bit
       case 2: return (1ULL << 63) + below(4);             // just above a power of two
-      case 3: return (random_() & ~0x7FFULL) | 0x400;     // a double tie
-      default: return random_() | 1ULL << 63;
+      case 3: return (bits() & ~0x7FFULL) | 0x400;        // a double tie
+      default: return bits() | 1ULL << 63;
     }
   }
 
@@ -84,7 +82,7 @@ class Operands {
   }
 
   double any_double() {
-    std::uint64_t v = random_();
+    std::uint64_t v = bits();
     switch (below(4)) {
       case 0: v &= ~(0x7FFULL << 52); break;  // subnormal or zero
       case 1: v |= 0x7FFULL << 52; break;     // infinity or NaN
@@ -95,15 +93,12 @@ class Operands {
   }
 
   std::int64_t any_int64() {
-    const auto v = static_cast<std::int64_t>(random_());
+    const auto v = static_cast<std::int64_t>(bits());
     return below(2) == 0 ? v : v >> below(64);
   }
-
- private:
-  std::mt19937_64 random_;
 };
 
-// A flag pattern standing for what a caller has pending: the quiet forms must leave it.
+// A flag pattern standing for what a caller has pending: the operations must leave it.
 constexpr fp::Flags pending = fp::division_by_zero;
 
 void make_pending() {
@@ -120,7 +115,7 @@ fp::Flags raised_by(F f) {
   return fp::flags();
 }
 
-TEST(QuietTest, SameBitsAndFlagsAsTheOperations) {
+TEST(FlagsApartTest, SameBitsAndFlagsAsTheOperations) {
   for (fp::Engine engine : engines) {
     if (!select(engine)) continue;
     SCOPED_TRACE(engine == fp::Engine::coprocessor ? "coprocessor" : "software");
@@ -136,14 +131,14 @@ TEST(QuietTest, SameBitsAndFlagsAsTheOperations) {
         for (std::size_t k = 0; k < count; ++k) expected = fp::multiply(expected, factors[k]);
       });
       make_pending();
-      fp::Flags quiet_flags = 0;
-      const Extended chain = fp::multiply_chain(x, factors, count, quiet_flags);
+      fp::Flags kept_flags = 0;
+      const Extended chain = fp::flags_apart::multiply_chain(x, factors, count, kept_flags);
       const bool sticky_kept = fp::flags() == pending;
-      if (!(chain == expected) || quiet_flags != expected_flags || !sticky_kept) {
+      if (!(chain == expected) || kept_flags != expected_flags || !sticky_kept) {
         ++failures;
         ADD_FAILURE() << "chain of " << count << " from " << std::hex << x.sign_exponent << ':'
                       << x.significand << ": got " << chain.sign_exponent << ':'
-                      << chain.significand << " flags " << quiet_flags << ", expected "
+                      << chain.significand << " flags " << kept_flags << ", expected "
                       << expected.sign_exponent << ':' << expected.significand << " flags "
                       << expected_flags << (sticky_kept ? "" : ", sticky flags changed");
       }
@@ -152,14 +147,14 @@ TEST(QuietTest, SameBitsAndFlagsAsTheOperations) {
       double stored = 0;
       const fp::Flags store_flags = raised_by([&] { stored = fp::to_double(v); });
       make_pending();
-      fp::Flags quiet_store_flags = 0;
-      const double quiet_stored = fp::to_double(v, quiet_store_flags);
-      if (std::bit_cast<std::uint64_t>(quiet_stored) != std::bit_cast<std::uint64_t>(stored) ||
-          quiet_store_flags != store_flags || fp::flags() != pending) {
+      fp::Flags kept_store_flags = 0;
+      const double kept_stored = fp::flags_apart::to_double(v, kept_store_flags);
+      if (std::bit_cast<std::uint64_t>(kept_stored) != std::bit_cast<std::uint64_t>(stored) ||
+          kept_store_flags != store_flags || fp::flags() != pending) {
         ++failures;
         ADD_FAILURE() << "to_double of " << std::hex << v.sign_exponent << ':' << v.significand
-                      << ": got " << std::bit_cast<std::uint64_t>(quiet_stored) << " flags "
-                      << quiet_store_flags << ", expected " << std::bit_cast<std::uint64_t>(stored)
+                      << ": got " << std::bit_cast<std::uint64_t>(kept_stored) << " flags "
+                      << kept_store_flags << ", expected " << std::bit_cast<std::uint64_t>(stored)
                       << " flags " << store_flags;
       }
 
@@ -167,13 +162,13 @@ TEST(QuietTest, SameBitsAndFlagsAsTheOperations) {
       Extended widened;
       const fp::Flags widen_flags = raised_by([&] { widened = fp::from_double(d); });
       make_pending();
-      fp::Flags quiet_widen_flags = 0;
-      const Extended quiet_widened = fp::from_double(d, quiet_widen_flags);
+      fp::Flags kept_widen_flags = 0;
+      const Extended kept_widened = fp::flags_apart::from_double(d, kept_widen_flags);
       const std::int64_t n = draw.any_int64();
       fp::Flags int_flags = 0;
-      const Extended quiet_int = fp::from_int64(n, int_flags);
-      if (!(quiet_widened == widened) || quiet_widen_flags != widen_flags ||
-          !(quiet_int == fp::from_int64(n)) || int_flags != 0) {
+      const Extended kept_int = fp::flags_apart::from_int64(n, int_flags);
+      if (!(kept_widened == widened) || kept_widen_flags != widen_flags ||
+          !(kept_int == fp::from_int64(n)) || int_flags != 0) {
         ++failures;
         ADD_FAILURE() << "widening of " << std::hexfloat << d << " or " << std::dec << n;
       }
@@ -183,18 +178,18 @@ TEST(QuietTest, SameBitsAndFlagsAsTheOperations) {
   fp::clear_flags();
 }
 
-// The quiet forms run no instruction of the unit, so an inexact product from clear flags
+// The operations run no instruction of the unit, so an inexact product from clear flags
 // leaves nothing behind for a later coprocessor operation to pick up; raise_flags adds what
 // they handed back.
-TEST(QuietTest, LeaveTheCoprocessorAloneAndRaiseWhatTheyHandBack) {
+TEST(FlagsApartTest, LeaveTheCoprocessorAloneAndRaiseWhatTheyHandBack) {
   for (fp::Engine engine : engines) {
     if (!select(engine)) continue;
     fp::clear_flags();
     const Extended third = fp::divide(fp::from_int16(1), fp::from_int16(3));
     fp::clear_flags();
     fp::Flags raised = 0;
-    fp::multiply(third, third, raised);
-    fp::to_double(third, raised);
+    fp::flags_apart::multiply(third, third, raised);
+    fp::flags_apart::to_double(third, raised);
     EXPECT_EQ(raised, fp::inexact);
     EXPECT_EQ(fp::flags(), 0u);
     fp::add(fp::from_int16(1), fp::from_int16(1));  // exact: the unit's flags show through

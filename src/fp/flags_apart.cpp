@@ -1,37 +1,21 @@
-// Quiet forms of the operations, for the conversions that keep the caller's flags (the number
-// text and the numeric entry): the same bits as multiply, to_double and the widenings of
-// extended.h on either engine, with the flags that those would raise added to `raised`
-// instead of the sticky flags.
-//
-// They run the software engine's arithmetic whichever engine is chosen and never touch the
-// coprocessor: on the unit, the first inexact result after its flags were cleared, and the
-// clearing, each cost several times the arithmetic, and a conversion that starts from clear
-// flags would pay both every time. The bits are the same either way, the engines being
-// bit-identical.
-//
-// The conversions' own case (normal operands and results) is inline here, on plain words, so
-// that a conversion's chain of products stays in registers; every other case goes to the
-// software operation itself, out of line (quiet.cpp). The inline steps round through the
-// software engine's one rounding step (round_bits, soft_steps.h).
-//
-// Measured gain of the inline steps against the software operations alone: a double's number
-// text 34 against 50 ns (bench/number_text_bench.cpp), a numeric entry 38 against 80 to 120
-// ns (bench/numeric_entry_bench.cpp), and a full N = 89 redirected run 42.9 against 49.4
-// million instructions (callgrind).
-#pragma once
+// The operations with their flags kept apart. The conversions' own case (normal operands and
+// results) runs by the steps here, on plain words, so that a chain of products stays in
+// registers; every other case goes to the software operation itself, with the sticky flags
+// set aside around it. The steps round through the software engine's one rounding step
+// (round_bits, soft_steps.h), and take about a third off a double's number text and half off
+// a numeric entry against the software operations alone (bench/NOTES.md).
+#include "fp/flags_apart.h"
 
 #include <bit>
-#include <cstddef>
-#include <cstdint>
 
-#include "fp/extended.h"
+#include "fp/operations.h"
 #include "fp/soft_float.h"
 #include "fp/soft_steps.h"
 #include "fp/soft_wide.h"
 
-namespace fp {
+namespace fp::flags_apart {
 
-namespace quiet_detail {
+namespace {
 
 using detail::soft::bias;
 using detail::soft::exponent_mask;
@@ -70,58 +54,68 @@ constexpr bool normal_field(std::uint32_t field) { return field - 1 < exponent_m
   return true;
 }
 
-// The cases that the inline steps leave, by the software operations (quiet.cpp).
-Extended general_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised);
-double general_to_double(Extended value, Flags& raised);
-Extended general_from_double(double value, Flags& raised);
+// Runs a software operation with the flags it raises going to `raised`; the sticky flags
+// are as they were before.
+template <typename Op>
+auto kept_apart(Flags& raised, Op op) {
+  const Flags before = detail::take_flags();
+  const auto result = op();
+  raised |= detail::take_flags();
+  detail::raise_flags(before);
+  return result;
+}
 
-}  // namespace quiet_detail
+// The cases that the steps above leave, by the software operations themselves.
+Extended general_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised) {
+  for (std::size_t i = 0; i < count; ++i) {
+    x = kept_apart(raised, [&] { return detail::soft::multiply(x, factors[i]); });
+  }
+  return x;
+}
 
-// x multiplied by factors[0], ..., factors[count - 1] in turn, each product rounded as
-// multiply rounds it. The chain runs by the inline steps alone; should any step leave them,
-// the whole chain is run again by the software multiplication, its flags only counted then.
-[[gnu::always_inline]] inline Extended multiply_chain(Extended x, const Extended* factors,
-                                                      std::size_t count, Flags& raised) {
+}  // namespace
+
+// The chain runs by the steps for normal values alone; should any step leave them, the whole
+// chain is run again by the software multiplication, its flags only counted then.
+Extended multiply_chain(Extended x, const Extended* factors, std::size_t count, Flags& raised) {
   Extended y = x;
   Flags chain = 0;
   std::size_t i = 0;
-  while (i < count && quiet_detail::normal_product(y, factors[i], chain)) ++i;
+  while (i < count && normal_product(y, factors[i], chain)) ++i;
   if (i < count) [[unlikely]]
-    return quiet_detail::general_chain(x, factors, count, raised);
+    return general_chain(x, factors, count, raised);
   raised |= chain;
   return y;
 }
 
-inline Extended multiply(Extended a, Extended b, Flags& raised) {
+Extended multiply(Extended a, Extended b, Flags& raised) {
   return multiply_chain(a, &b, 1, raised);
 }
 
-// Exact, raising nothing.
-inline Extended from_int64(std::int64_t value, Flags&) {
+Extended from_int64(std::int64_t value, Flags&) {
   if (value == 0) return Extended{};
   const bool negative = value < 0;
   const auto bits = static_cast<std::uint64_t>(value);
   const std::uint64_t magnitude = negative ? 0 - bits : bits;
   const int shift = std::countl_zero(magnitude);
-  return Extended{
-      magnitude << shift,
-      static_cast<std::uint16_t>((negative ? quiet_detail::sign_bit : 0) |
-                                 static_cast<std::uint32_t>(quiet_detail::bias + 63 - shift))};
+  return Extended{magnitude << shift,
+                  static_cast<std::uint16_t>((negative ? sign_bit : 0) |
+                                             static_cast<std::uint32_t>(bias + 63 - shift))};
 }
 
-inline Extended from_double(double value, Flags& raised) {
+Extended from_double(double value, Flags& raised) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
   if (field == 0 || field == 0x7FF) [[unlikely]] {
-    return quiet_detail::general_from_double(value, raised);  // zero, subnormal, special
+    return kept_apart(
+        raised, [&] { return detail::soft::from_double(value); });  // zero, subnormal, special
   }
-  const std::uint32_t sign = (bits >> 63) != 0 ? quiet_detail::sign_bit : 0;
-  return Extended{((bits << 11) | quiet_detail::integer_bit),
-                  static_cast<std::uint16_t>(sign | (field + quiet_detail::bias - 1023))};
+  const std::uint32_t sign = (bits >> 63) != 0 ? sign_bit : 0;
+  return Extended{((bits << 11) | integer_bit),
+                  static_cast<std::uint16_t>(sign | (field + bias - 1023))};
 }
 
-inline double to_double(Extended value, Flags& raised) {
-  using namespace quiet_detail;
+double to_double(Extended value, Flags& raised) {
   const std::uint32_t field = value.sign_exponent;
   const std::uint32_t exponent = field & exponent_mask;
   constexpr std::int32_t smallest = bias - 1022, largest = bias + 1023;  // normal doubles
@@ -138,11 +132,7 @@ inline double to_double(Extended value, Flags& raised) {
       return std::bit_cast<double>(sign | biased << 52 | (kept & ((1ULL << 52) - 1)));
     }
   }
-  return general_to_double(value, raised);
+  return kept_apart(raised, [&] { return detail::soft::to_double(value); });
 }
 
-// Adds to the sticky flags, as an operation that raised them would: for flags that a quiet
-// form handed back.
-void raise_flags(Flags raised);
-
-}  // namespace fp
+}  // namespace fp::flags_apart

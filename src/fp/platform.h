@@ -23,7 +23,7 @@
 #define MTXSOLVE_HAS_X87 0
 #endif
 
-namespace fp::host {
+namespace fp::platform {
 
 // A double's bits read from memory and written back as a 64-bit word. Where doubles move
 // through the x87 registers (i686), a load and store as a double would quiet a signalling
@@ -100,4 +100,4 @@ inline void clear_x87_flags() {}
 
 #endif
 
-}  // namespace fp::host
+}  // namespace fp::platform
