@@ -5,31 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "host/decoded_keys.h"
+
 namespace {
 
-using Words = std::vector<std::uint16_t>;
-
-// Feeds every byte, then lets the Esc timeout pass if something is still held.
-Words decode(const std::string& bytes) {
-  host::KeyDecoder d;
-  Words out;
-  auto add = [&](const host::KeyWords& w) {
-    for (int i = 0; i < w.count; ++i) out.push_back(w.word[i]);
-  };
-  for (char c : bytes) add(d.feed(static_cast<std::uint8_t>(c)));
-  if (d.pending()) add(d.timeout());
-  EXPECT_FALSE(d.pending());
-  return out;
-}
-
-struct Case {
-  const char* what;
-  std::string bytes;
-  Words words;
-};
+using test::Words;
+using Case = test::KeyCase;
 
 void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.words) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(test::decoded_keys(c.bytes), c.words) << c.what;
 }
 
 TEST(KeyDecoderTest, SingleBytesGiveThePcKeystroke) {
@@ -189,7 +173,7 @@ TEST(KeyDecoderTest, Utf8CharactersBecomePcCharacters) {
 TEST(KeyDecoderTest, EveryAsciiRowCarriesItsCharacterAndAScanCode) {
   for (int b = 0; b < 128; ++b) {
     if (b == 0x1B) continue;
-    const Words w = decode(std::string(1, static_cast<char>(b)));
+    const Words w = test::decoded_keys(std::string(1, static_cast<char>(b)));
     ASSERT_EQ(w.size(), 1u) << b;
     EXPECT_NE(w[0] >> 8, 0) << b;
     const int expected_char = b == 0x7F ? 0x08 : b == 0 ? 0x00 : b;
@@ -285,7 +269,7 @@ TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
     std::string intro = row.intro == host::Introducer::ss3 ? "\x1bO" : "\x1b[";
     if (row.intro == host::Introducer::csi_bracket) intro = "\x1b[[";
     const std::string number = row.number ? std::to_string(row.number) : "";
-    EXPECT_EQ(decode(intro + number + row.final_byte), Words{plain})
+    EXPECT_EQ(test::decoded_keys(intro + number + row.final_byte), Words{plain})
         << intro + number + row.final_byte;
     if (row.intro == host::Introducer::csi_bracket) continue;
     const std::string lead = row.number ? number : "1";
@@ -297,7 +281,7 @@ TEST(KeyDecoderTest, EverySequenceRowTakesTheModifiers) {
                 {'3', key.alt}};
     for (const auto& m : mods) {
       const std::string seq = intro + lead + ";" + m.m + row.final_byte;
-      EXPECT_EQ(decode(seq), Words{m.word}) << seq;
+      EXPECT_EQ(test::decoded_keys(seq), Words{m.word}) << seq;
     }
   }
 }

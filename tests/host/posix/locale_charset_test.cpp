@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/cp437.h"
-#include "host/key_decoder.h"
+#include "host/decoded_keys.h"
 #include "host/posix/converters.h"
 
 namespace {
@@ -44,26 +44,8 @@ bool is_own_glyph(const host::Charset& charset, std::uint8_t code) {
          code_point == host::cp437_code_point(code);
 }
 
-using Words = std::vector<std::uint16_t>;
-
-// The keystroke words of bytes typed in a set, the Esc timeout let pass at the end.
-Words typed(const std::string& bytes, const host::Charset& charset) {
-  host::KeyDecoder d(&charset);
-  Words out;
-  auto add = [&](const host::KeyWords& w) {
-    out.insert(out.end(), w.word.begin(), w.word.begin() + w.count);
-  };
-  for (const char c : bytes) add(d.feed(static_cast<std::uint8_t>(c)));
-  if (d.pending()) add(d.timeout());
-  EXPECT_FALSE(d.pending());
-  return out;
-}
-
-struct Case {
-  const char* what;
-  std::string bytes;
-  Words words;
-};
+using test::Words;
+using Case = test::KeyCase;
 
 TEST(LocaleCharsetTest, KindsFromTheSetsName) {
   for (const char* codeset :
@@ -198,7 +180,7 @@ TEST(LocaleCharsetTest, TypedSingleByteCharacterSetCharactersBecomePcCharacters)
        "\x1b\xe9",
        {0x011B, 0x0082}},
   };
-  for (const Case& c : cases) EXPECT_EQ(typed(c.bytes, latin1), c.words) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(test::decoded_keys(c.bytes, &latin1), c.words) << c.what;
   host::KeyDecoder d(&latin1);
   d.feed(0x1B);
   d.reset();
@@ -253,7 +235,7 @@ TEST(LocaleCharsetTest, TypedMultiByteCharacterSetCharactersAreReadWhole) {
       {shift_jis, {"a lead byte broken off by a blank: the blank alone", "\x82 ", {0x3920}}},
   };
   for (const auto& row : cases)
-    EXPECT_EQ(typed(row.c.bytes, row.charset), row.c.words) << row.c.what;
+    EXPECT_EQ(test::decoded_keys(row.c.bytes, &row.charset), row.c.words) << row.c.what;
 }
 
 }  // namespace
