@@ -97,24 +97,25 @@ void StandardHandles::check_written(int error) {
 }
 
 int StandardHandles::write_out() {
-  const std::size_t size = gathered_output().size();
+  const std::span<const std::uint8_t> gathered = gathered_output();
   int error = 0;
   if (line_charset_ == nullptr || output_failed_) {
-    error = write_bytes(gathered_output().data(), size);
+    error = write_bytes(gathered.data(), gathered.size());
   } else {
     char glyphs[line_chunk * Charset::max_character_bytes];
-    for (std::size_t next = 0; next < size && error == 0;)
-      error = write_bytes(glyphs, make_glyphs(next, size, glyphs));
+    for (std::size_t next = 0; next < gathered.size() && error == 0;)
+      error = write_bytes(glyphs, make_glyphs(gathered, next, glyphs));
   }
   empty_output();
   return error;
 }
 
-std::size_t StandardHandles::make_glyphs(std::size_t& next, std::size_t size, char* out) {
+std::size_t StandardHandles::make_glyphs(std::span<const std::uint8_t> gathered, std::size_t& next,
+                                         char* out) {
   std::size_t made = 0;
-  const std::size_t end = std::min(size, next + line_chunk);
+  const std::size_t end = std::min(gathered.size(), next + line_chunk);
   for (; next < end; ++next) {
-    const std::uint8_t byte = gathered_output()[next];
+    const std::uint8_t byte = gathered[next];
     switch (byte) {
       case '\r': line_column_ = 0; break;
       case '\b': line_column_ = std::max(0, line_column_ - 1); break;

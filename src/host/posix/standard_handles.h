@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "host/buffered_handles.h"
 #include "host/charset.h"
@@ -93,9 +94,9 @@ class StandardHandles final : public BufferedHandles {
   void check_written(int error);
   // Writes count bytes to standard output; the error number of a failure, else 0.
   int write_bytes(const void* bytes, std::size_t count);
-  // Turns the gathered bytes from the index next on into glyphs in out (room for
+  // Turns the bytes of gathered from the index next on into glyphs in out (room for
   // line_chunk of them); moves next past them and gives the number of bytes made.
-  std::size_t make_glyphs(std::size_t& next, std::size_t size, char* out);
+  std::size_t make_glyphs(std::span<const std::uint8_t> gathered, std::size_t& next, char* out);
   static constexpr std::size_t line_chunk = 1024;
 };
 
