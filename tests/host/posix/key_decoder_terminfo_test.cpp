@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <vector>
 
-#include "host/key_decoder.h"
+#include "host/decoded_keys.h"
+#include "host/keystrokes.h"
 
 namespace {
 
@@ -79,22 +79,10 @@ std::map<std::string, std::string> read_entry(const std::string& name) {
   return caps;
 }
 
-// The words the decoder gives for bytes, the Esc timeout let pass at the end.
-std::vector<std::uint16_t> decode(const std::string& bytes) {
-  host::KeyDecoder decoder;
-  std::vector<std::uint16_t> words;
-  auto add = [&](const host::KeyWords& w) {
-    for (int i = 0; i < w.count; ++i) words.push_back(w.word[static_cast<std::size_t>(i)]);
-  };
-  for (char c : bytes) add(decoder.feed(static_cast<std::uint8_t>(c)));
-  if (decoder.pending()) add(decoder.timeout());
-  return words;
-}
-
 enum class Held : std::uint8_t { none, shift, ctrl, alt };
 
 std::uint16_t word_of(NamedKey key, Held held) {
-  const host::NamedKeyRow& row = host::named_keys[static_cast<std::size_t>(key)];
+  const host::NamedKeyRow& row = host::named_key(key);
   switch (held) {
     case Held::none: return row.plain;
     case Held::shift: return row.shift;
@@ -173,15 +161,15 @@ TEST(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsEntriesDecodesToItsPcKe
       const auto found = caps.find(cap);
       if (found == caps.end() || found->second.empty()) continue;
       ++checked;
-      EXPECT_EQ(decode(found->second),
-                std::vector<std::uint16_t>{word_of(expected.key, expected.held)})
+      EXPECT_EQ(test::decoded_keys(found->second),
+                test::Words{word_of(expected.key, expected.held)})
           << cap << "=" << testing::PrintToString(found->second);
     }
     for (const auto& [cap, character] : typed_characters) {
       const auto found = caps.find(cap);
       if (found == caps.end()) continue;
       ++checked;
-      const std::vector<std::uint16_t> words = decode(found->second);
+      const test::Words words = test::decoded_keys(found->second);
       EXPECT_TRUE(words.size() == 1 && (words[0] & 0xFF) == static_cast<std::uint8_t>(character))
           << cap << "=" << testing::PrintToString(found->second) << " gives "
           << testing::PrintToString(words);
