@@ -10,6 +10,12 @@
 
 namespace test {
 
+// Whether fd has something to read now: bytes, end of file or an error.
+inline bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
 // Everything that arrives on fd until it has been quiet for quiet_ms (0: what is there now).
 inline std::string read_until_quiet(int fd, int quiet_ms) {
   std::string out;

@@ -1,7 +1,6 @@
 #include "host/posix/terminal_keys.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -20,11 +19,6 @@
 namespace {
 
 using test::FakeEvents;
-
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) == 1;
-}
 
 // The key source on a pipe that stands for the terminal's input, with stand-in events.
 struct PipeKeys {
@@ -55,7 +49,7 @@ TEST_F(TerminalKeysTest, WaitingKeysAreTakenWithoutBlocking) {
 
 TEST_F(TerminalKeysTest, BeforeBlockRunsBeforeEveryBlockingWait) {
   events.on_block = [&](int) {
-    EXPECT_FALSE(readable(keys.read_end));  // called only when nothing is waiting
+    EXPECT_FALSE(test::readable(keys.read_end));  // called only when nothing is waiting
     keys.send("x");
   };
   EXPECT_EQ(source.read(), 0x2D78);
@@ -125,7 +119,7 @@ TEST_F(TerminalKeysTest, DiscardDropsQueuedAndReadableKeys) {
   EXPECT_TRUE(source.check());
   keys.send("def\x1b[");
   source.discard();
-  EXPECT_FALSE(readable(keys.read_end));
+  EXPECT_FALSE(test::readable(keys.read_end));
   EXPECT_FALSE(source.check());
   keys.send("A");  // the held Esc [ went too: this is the letter
   EXPECT_EQ(source.read(), 0x1E41);

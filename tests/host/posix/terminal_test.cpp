@@ -21,11 +21,6 @@ constexpr const char* keypad_off = "\x1b[?1l\x1b>";
 const std::string restore_head = std::string("\x1b[0m\x1b[?7h") + keypad_off;
 constexpr const char* restore_tail = "\x1b[0 q\x1b[?25h";
 
-bool readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
-
 bool is_raw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
          (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
@@ -265,10 +260,10 @@ TEST_F(TerminalTest, ResizeRepaintsAtTheNextChance) {
   pty.drain();
   pty.resize(10, 40);
   raise(SIGWINCH);  // the pty is not the test's controlling terminal: send it ourselves
-  EXPECT_TRUE(readable(terminal.wake_fd()));
+  EXPECT_TRUE(test::readable(terminal.wake_fd()));
   EXPECT_EQ(pty.drain(), "") << "nothing drawn inside the handler";
   shown.refresh.before_block();
-  EXPECT_FALSE(readable(terminal.wake_fd())) << "the wake pipe is drained";
+  EXPECT_FALSE(test::readable(terminal.wake_fd())) << "the wake pipe is drained";
   EXPECT_EQ(terminal.renderer()->size().rows, 10);
   EXPECT_EQ(terminal.renderer()->size().columns, 40);
   const std::string frame = pty.drain();
@@ -282,7 +277,7 @@ TEST_F(TerminalTest, ContinueTakesRawModeAgainAndRepaints) {
   pty.drain();
   tcsetattr(pty.slave, TCSANOW, &found);  // as a shell does while the program is stopped
   raise(SIGCONT);
-  EXPECT_TRUE(readable(terminal.wake_fd()));
+  EXPECT_TRUE(test::readable(terminal.wake_fd()));
   shown.refresh.before_block();
   EXPECT_TRUE(is_raw(pty.modes()));
   EXPECT_NE(pty.drain().find("\x1b[?7l\x1b[0m\x1b[H\x1b[2J"), std::string::npos);
