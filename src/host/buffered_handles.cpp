@@ -1,11 +1,25 @@
 #include "host/buffered_handles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
-#include "host/byte_order_mark.h"
-
 namespace host {
+
+namespace {
+
+// The UTF-8 byte-order mark that Windows editors and spreadsheets put at the start of a text
+// file.
+constexpr std::array<std::uint8_t, 3> byte_order_mark = {0xEF, 0xBB, 0xBF};
+
+// How many of the first count bytes match the start of the byte-order mark.
+std::size_t byte_order_mark_part(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && i < byte_order_mark.size() && bytes[i] == byte_order_mark[i]) ++i;
+  return i;
+}
+
+}  // namespace
 
 BufferedHandles::BufferedHandles(Video& video, bool output_console)
     : video_(video), output_console_(output_console) {
