@@ -19,12 +19,15 @@ void type(host::Video& video, int row, const char* text) {
     video.set_cell(0, row, c, {static_cast<std::uint8_t>(text[c]), 0x07});
 }
 
-TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
+// An echo on a UTF-8 terminal of a video memory that presents nothing itself.
+struct LineEchoTest : testing::Test {
   CaptureSink sink;
   host::NullPresenter null;
-  host::Video video(null);
-  host::LineEcho echo(sink, host::Charset::utf8());
+  host::Video video{null};
+  host::LineEcho echo{sink, host::Charset::utf8()};
+};
 
+TEST_F(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
   echo.present(video);
   EXPECT_EQ(sink.take(), "") << "nothing typed, nothing shown";
   type(video, 3, "12");
@@ -64,11 +67,7 @@ TEST(LineEchoTest, ShowsTheLineBeingTypedAndTakesItBack) {
 // The echo keeps to the terminal's row, from the prompt's end to the column before the
 // last, and scrolls a longer line within it; the dialogue's output stands at column 25 of a
 // terminal 20 wide, so the echo has columns 5 to 18.
-TEST(LineEchoTest, ALineLongerThanTheRowScrollsWithinIt) {
-  CaptureSink sink;
-  host::NullPresenter null;
-  host::Video video(null);
-  host::LineEcho echo(sink, host::Charset::utf8());
+TEST_F(LineEchoTest, ALineLongerThanTheRowScrollsWithinIt) {
   echo.set_width(20);
   echo.set_line_column(25);
   type(video, 3, "0123456789abcdefghijklmnopqrst");
@@ -105,11 +104,7 @@ TEST(LineEchoTest, ALineLongerThanTheRowScrollsWithinIt) {
   EXPECT_EQ(blank14.size(), back14.size());
 }
 
-TEST(LineEchoTest, TellsWhetherTheTerminalStandsAtALineStart) {
-  CaptureSink sink;
-  host::NullPresenter null;
-  host::Video video(null);
-  host::LineEcho echo(sink, host::Charset::utf8());
+TEST_F(LineEchoTest, TellsWhetherTheTerminalStandsAtALineStart) {
   echo.present(video);
   EXPECT_FALSE(echo.line_open()) << "nothing written, nothing typed";
   type(video, 0, "7");
