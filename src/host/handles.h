@@ -53,8 +53,8 @@ class Handles {
   // The two give the same bytes in the same order at the same flush points: the window is
   // exactly the free part of the buffer that write_through would append to, so appending there
   // is what write_through does with a run that fits, and write_through alone writes out, fails
-  // and moves the window. The window takes
-  // about half the time of a coefficient's output runs (bench/NOTES.md).
+  // and moves the window. The window takes about half the time of a coefficient's output runs
+  // (bench/NOTES.md).
   void write(const std::uint8_t* bytes, std::size_t count) {
     if (count <= static_cast<std::size_t>(window_end_ - window_next_)) {
       copy_short(window_next_, bytes, count);

@@ -73,8 +73,8 @@ struct RenderOptions {
 };
 
 // From the environment (the character set left at UTF-8: the locale's is the host's to
-// give): truecolor when COLORTERM is "truecolor" or "24bit"; no colour when NO_COLOR is set and not
-// empty.
+// give): truecolor when COLORTERM is "truecolor" or "24bit"; no colour when NO_COLOR is set
+// and not empty.
 RenderOptions render_options_from_environment();
 
 // The ANSI colour number (0..7) of a PC colour 0..7.
