@@ -94,6 +94,11 @@ void scroll_rows(Console& con, ScreenRow top, ScreenRow bottom, int lines, std::
                       attribute);
 }
 
+// Scrolls the rows top..bottom up by one, the freed row blanked (top == bottom blanks the row).
+void scroll_by_one(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
+  scroll_rows(con, top, bottom, top.number == bottom.number ? 0 : 1, attribute);
+}
+
 void send_cursor_shape(Console& con, host::CursorShape shape) {
   con.video.set_cursor_shape(shape);
   con.display.cursor_shape = shape;
@@ -112,8 +117,7 @@ void settle_adoption(Console& con) {
   }
   if (d.scroll_owed) {
     const ScreenState& s = con.screen;
-    scroll_rows(con, {s.window_top}, {s.window_bottom}, s.window_top == s.window_bottom ? 0 : 1,
-                s.attribute);
+    scroll_by_one(con, {s.window_top}, {s.window_bottom}, s.attribute);
     d.scroll_owed = false;
   }
   load_palette(con);
@@ -298,7 +302,7 @@ void write_cell_run(Console& con, ScreenPosition at, const std::uint8_t* codes, 
 
 void scroll_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
   settle_adoption(con);
-  scroll_rows(con, top, bottom, top.number == bottom.number ? 0 : 1, attribute);
+  scroll_by_one(con, top, bottom, attribute);
 }
 
 void blank_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
