@@ -77,15 +77,13 @@ void load_palette(Console& con) {
   con.video.load_palette(registers);
 }
 
-ScreenPosition print_position(const ScreenState& s) { return {s.print_row, s.print_column}; }
-
 void set_print_position(ScreenState& s, ScreenPosition at) {
   s.print_row = static_cast<std::uint8_t>(at.row);
   s.print_column = static_cast<std::uint8_t>(at.column);
 }
 
 host::CursorPosition print_cursor(const Console& con) {
-  return video_position(print_position(con.screen));
+  return video_position({con.screen.print_row, con.screen.print_column});
 }
 
 // Scrolls the rows top..bottom of the working page up by lines (0: blanks them).
