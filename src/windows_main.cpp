@@ -164,10 +164,9 @@ int startup_failure(std::uint16_t code) {
 int main(int argc, char** argv) {
   const command_line::Request request = command_line::parse(argc, argv);
   switch (request.action) {
-    case command_line::Request::Action::help: return answer(command_line::usage_text());
-    case command_line::Request::Action::version: return answer(command_line::version_text());
+    case command_line::Request::Action::answer: return answer(request.answer);
     case command_line::Request::Action::usage_error:
-      write_error_text(request.error_line);
+      tell(request.error);
       return command_line::usage_status;
     case command_line::Request::Action::run: break;
   }
