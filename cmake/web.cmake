@@ -128,10 +128,11 @@ add_custom_command(OUTPUT ${mtx_page_icons}
                    DEPENDS ${mtx_web_dir}/font.js ${CMAKE_CURRENT_SOURCE_DIR}/web/offline/make_icons.js)
 # The service worker, with every file of the page listed and their digest as its version,
 # so that a change to any of them reaches the pages kept offline.
+set(mtx_screen_program_files ${mtx_web_dir}/mtxsolve-screen.js ${mtx_web_dir}/mtxsolve-screen.wasm)
+set(mtx_file_run_files ${mtx_web_dir}/mtxsolve.js ${mtx_web_dir}/mtxsolve.wasm)
 set(mtx_offline_files)
 foreach(output ${mtx_page_outputs} ${mtx_web_dir}/font.js ${mtx_page_icons}
-               ${mtx_web_dir}/mtxsolve-screen.js ${mtx_web_dir}/mtxsolve-screen.wasm
-               ${mtx_web_dir}/mtxsolve.js ${mtx_web_dir}/mtxsolve.wasm)
+               ${mtx_screen_program_files} ${mtx_file_run_files})
   get_filename_component(name ${output} NAME)
   list(APPEND mtx_offline_files ${name})
 endforeach()
@@ -149,9 +150,7 @@ add_custom_target(mtxsolve_page ALL DEPENDS ${mtx_page_outputs} ${mtx_web_dir}/f
                                             ${mtx_page_icons} ${mtx_web_dir}/sw.js)
 
 # The page's size as it is sent (gzip), printed whenever one of its files changes.
-set(mtx_first_screen_files ${mtx_page_outputs} ${mtx_web_dir}/font.js
-                           ${mtx_web_dir}/mtxsolve-screen.js ${mtx_web_dir}/mtxsolve-screen.wasm)
-set(mtx_file_run_files ${mtx_web_dir}/mtxsolve.js ${mtx_web_dir}/mtxsolve.wasm)
+set(mtx_first_screen_files ${mtx_page_outputs} ${mtx_web_dir}/font.js ${mtx_screen_program_files})
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt
                    COMMAND ${MTXSOLVE_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/size/gzip_size.js
                            ${CMAKE_CURRENT_BINARY_DIR}/web-size.txt

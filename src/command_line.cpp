@@ -36,13 +36,12 @@ constexpr std::string_view version = "mtxsolve " MTXSOLVE_VERSION "\n";
 Request usage_error(std::string_view what, std::string_view argument) {
   Request request;
   request.action = Request::Action::usage_error;
-  request.error_line = "mtxsolve: ";
-  request.error_line += what;
-  request.error_line += " '";
-  request.error_line += argument;
-  request.error_line += "' (usage: ";
-  request.error_line += synopsis;
-  request.error_line += ")\n";
+  request.error = what;
+  request.error += " '";
+  request.error += argument;
+  request.error += "' (usage: ";
+  request.error += synopsis;
+  request.error += ')';
   return request;
 }
 
@@ -60,10 +59,12 @@ Request parse(int argc, const char* const* argv) {
       if (argument == "--") {
         options_ended = true;
       } else if (argument == "--help" || argument == "-h") {
-        request.action = Request::Action::help;
+        request.action = Request::Action::answer;
+        request.answer = usage;
         return request;
       } else if (argument == "--version") {
-        request.action = Request::Action::version;
+        request.action = Request::Action::answer;
+        request.answer = version;
         return request;
       } else if (unknown_option.empty()) {
         unknown_option = argument;
@@ -82,8 +83,5 @@ Request parse(int argc, const char* const* argv) {
   if (!extra_operand.empty()) return usage_error("one FILE at most, not also", extra_operand);
   return request;
 }
-
-std::string_view usage_text() { return usage; }
-std::string_view version_text() { return version; }
 
 }  // namespace command_line

@@ -12,19 +12,17 @@ namespace command_line {
 inline constexpr int usage_status = 2;
 
 struct Request {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, answer, usage_error };
   Action action = Action::run;
   // run: the FILE operand, or null for standard input.
   const char* input_path = nullptr;
-  // usage_error: the line for standard error, its line end included.
-  std::string error_line;
+  // answer: the text of --help or --version, for standard output.
+  std::string_view answer;
+  // usage_error: what is wrong, for standard error after "mtxsolve: " (no line end).
+  std::string error;
 };
 
 // Reads argv[1] .. argv[argc - 1]. --help and --version answer whatever else is there.
 Request parse(int argc, const char* const* argv);
-
-// The texts that --help and --version print on standard output.
-std::string_view usage_text();
-std::string_view version_text();
 
 }  // namespace command_line

@@ -148,15 +148,10 @@ int startup_failure(std::uint16_t code) {
 int main(int argc, char** argv) {
   const command_line::Request request = command_line::parse(argc, argv);
   switch (request.action) {
-    case command_line::Request::Action::help:
-      return finish(command_line::answer(command_line::usage_text()));
-    case command_line::Request::Action::version:
-      return finish(command_line::answer(command_line::version_text()));
-    case command_line::Request::Action::usage_error: {
-      [[maybe_unused]] const ssize_t n =
-          write(2, request.error_line.data(), request.error_line.size());
+    case command_line::Request::Action::answer: return finish(command_line::answer(request.answer));
+    case command_line::Request::Action::usage_error:
+      command_line::tell(request.error);
       return command_line::usage_status;
-    }
     case command_line::Request::Action::run: break;
   }
   if (request.input_path != nullptr && !open_as_standard_input(request.input_path))

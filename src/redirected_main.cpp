@@ -45,11 +45,6 @@ runtime::ProgramEnd run() {
   return runtime::write_out_at_end(run, end, handles);
 }
 
-// A line on standard error, written as it is.
-void write_error(std::string_view line) {
-  [[maybe_unused]] const ssize_t n = write(2, line.data(), line.size());
-}
-
 }  // namespace
 
 extern "C" {
@@ -68,9 +63,8 @@ EMSCRIPTEN_KEEPALIVE int mtx_run(int argument_count, const char* arguments) {
   runtime::ProgramEnd end{runtime::exit_normal};
   using Action = command_line::Request::Action;
   switch (request.action) {
-    case Action::help: end = command_line::answer(command_line::usage_text()); break;
-    case Action::version: end = command_line::answer(command_line::version_text()); break;
-    case Action::usage_error: write_error(request.error_line); return command_line::usage_status;
+    case Action::answer: end = command_line::answer(request.answer); break;
+    case Action::usage_error: command_line::tell(request.error); return command_line::usage_status;
     case Action::run:
       if (request.input_path != nullptr) {
         const int error = mtx_redirect_open_input(request.input_path);

@@ -30,7 +30,6 @@ namespace {
 
 // The run in progress, for the snapshot and dialogue exports.
 host::WebScreen* running_screen = nullptr;
-host::Video* running_video = nullptr;
 runtime::Run* running_run = nullptr;
 
 // The words of mtx_dialogue_state and the text of mtx_message_text, filled at each call.
@@ -52,7 +51,6 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   console::Console con(video, keys, handles);
   runtime::Run run(con);
   running_screen = &screen;
-  running_video = &video;
   running_run = &run;
 
   runtime::ProgramEnd end = runtime::run_program(run, environ, nullptr, solver::run_sequence);
@@ -60,7 +58,6 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
   video.present();
   end = runtime::write_out_at_end(run, end, handles);
   running_screen = nullptr;
-  running_video = nullptr;
   running_run = nullptr;
   return end.exit_code;
 }
@@ -69,7 +66,7 @@ EMSCRIPTEN_KEEPALIVE int mtx_run() {
 // run is going on.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mtx_screen_snapshot() {
   if (running_screen == nullptr) return nullptr;
-  return running_screen->snapshot(*running_video);
+  return running_screen->snapshot(running_run->con.video);
 }
 
 // What the run is asking for now, for the page's hint line: six 16-bit words, the dialogue

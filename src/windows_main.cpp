@@ -53,16 +53,11 @@ void tell(std::string_view first, std::string_view second = {}) {
 // The text of --help or --version on standard output; a failure to write it is reported on
 // standard error, except a pipe whose reader is gone, which ends quietly.
 int answer(std::string_view text) {
-  DWORD written = 0;
-  if (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-                &written, nullptr) &&
-      written == text.size())
-    return 0;
-  const host::OutputFailure failure = written == 0 && GetLastError() == ERROR_SUCCESS
-                                          ? host::OutputFailure::disk_full
-                                          : host::windows::output_failure(GetLastError());
-  if (failure != host::OutputFailure::reader_gone)
-    tell(errors::message_text(runtime::output_error_code(failure)));
+  const std::optional<host::OutputFailure> failure =
+      host::windows::write_all(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size());
+  if (!failure) return 0;
+  if (*failure != host::OutputFailure::reader_gone)
+    tell(errors::message_text(runtime::output_error_code(*failure)));
   return runtime::exit_failed;
 }
 
@@ -164,10 +159,9 @@ int startup_failure(std::uint16_t code) {
 int main(int argc, char** argv) {
   const command_line::Request request = command_line::parse(argc, argv);
   switch (request.action) {
-    case command_line::Request::Action::help: return answer(command_line::usage_text());
-    case command_line::Request::Action::version: return answer(command_line::version_text());
+    case command_line::Request::Action::answer: return answer(request.answer);
     case command_line::Request::Action::usage_error:
-      write_error_text(request.error_line);
+      tell(request.error);
       return command_line::usage_status;
     case command_line::Request::Action::run: break;
   }

@@ -52,10 +52,10 @@ export function programTables(program) {
   };
 }
 
-function modifierIndex(event) {
-  if (event.altKey) return 3;
-  if (event.ctrlKey) return 2;
-  if (event.shiftKey) return 1;
+function modifierIndex(alt, ctrl, shift) {
+  if (alt) return 3;
+  if (ctrl) return 2;
+  if (shift) return 1;
   return 0;
 }
 
@@ -73,8 +73,7 @@ export function keystrokeWord(event, tables) {
   // others Shift also with AltGr. The grey cursor and editing keys (those without a
   // character) give the character E0h but with Alt; the keypad's, with Num Lock off, do not.
   const functionKey = /^F([1-9]|1[0-2])$/.test(key);
-  const m = functionKey ? (altGraph ? 0 : modifierIndex(event))
-                        : alt ? 3 : ctrl ? 2 : event.shiftKey ? 1 : 0;
+  const m = functionKey && altGraph ? 0 : modifierIndex(alt, ctrl, event.shiftKey);
   const name = code === 'NumpadEnter' ? code : key;
   const word = tables.namedKeystroke(name, m);
   if (word >= 0) {

@@ -23,10 +23,9 @@ const download = document.getElementById('download');
 // redirected one for file runs, which never waits and runs several times faster. Each is
 // compiled once.
 function compile(url) {
-  return WebAssembly.compileStreaming
-      ? WebAssembly.compileStreaming(fetch(url))
-          .catch(() => fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile))
-      : fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+  const whole = () => fetch(url).then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+  return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)).catch(whole)
+                                      : whole();
 }
 
 function instantiate(create, compiled, settings) {

@@ -77,21 +77,24 @@ void load_palette(Console& con) {
   con.video.load_palette(registers);
 }
 
-ScreenPosition print_position(const ScreenState& s) { return {s.print_row, s.print_column}; }
-
 void set_print_position(ScreenState& s, ScreenPosition at) {
   s.print_row = static_cast<std::uint8_t>(at.row);
   s.print_column = static_cast<std::uint8_t>(at.column);
 }
 
 host::CursorPosition print_cursor(const Console& con) {
-  return video_position(print_position(con.screen));
+  return video_position({con.screen.print_row, con.screen.print_column});
 }
 
 // Scrolls the rows top..bottom of the working page up by lines (0: blanks them).
 void scroll_rows(Console& con, ScreenRow top, ScreenRow bottom, int lines, std::uint8_t attribute) {
   con.video.scroll_up(con.display.working_page, video_row(top), video_row(bottom), lines,
                       attribute);
+}
+
+// Scrolls the rows top..bottom up by one, the freed row blanked (top == bottom blanks the row).
+void scroll_by_one(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
+  scroll_rows(con, top, bottom, top.number == bottom.number ? 0 : 1, attribute);
 }
 
 void send_cursor_shape(Console& con, host::CursorShape shape) {
@@ -112,8 +115,7 @@ void settle_adoption(Console& con) {
   }
   if (d.scroll_owed) {
     const ScreenState& s = con.screen;
-    scroll_rows(con, {s.window_top}, {s.window_bottom}, s.window_top == s.window_bottom ? 0 : 1,
-                s.attribute);
+    scroll_by_one(con, {s.window_top}, {s.window_bottom}, s.attribute);
     d.scroll_owed = false;
   }
   load_palette(con);
@@ -298,7 +300,7 @@ void write_cell_run(Console& con, ScreenPosition at, const std::uint8_t* codes, 
 
 void scroll_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {
   settle_adoption(con);
-  scroll_rows(con, top, bottom, top.number == bottom.number ? 0 : 1, attribute);
+  scroll_by_one(con, top, bottom, attribute);
 }
 
 void blank_rectangle(Console& con, ScreenRow top, ScreenRow bottom, std::uint8_t attribute) {

@@ -44,8 +44,9 @@ Engine selected_engine();
 // The sticky flags raised since the last clear_flags.
 Flags flags();
 void clear_flags();
-// Adds to the sticky flags, as an operation that raised them would: for the flags that an
-// operation of flags_apart.h handed back.
+// Adds to the sticky flags, as an operation that raised them would: both engines raise every
+// flag through here, and a conversion adds the flags that an operation of flags_apart.h
+// handed back.
 void raise_flags(Flags raised);
 
 Extended add(Extended a, Extended b);

@@ -18,8 +18,6 @@ void clear_flags() {
 
 void raise_flags(Flags raised) { sticky |= raised; }
 
-void detail::raise_flags(Flags raised) { sticky |= raised; }
-
 Flags detail::take_flags() {
   const Flags taken = sticky;
   sticky = 0;

@@ -61,7 +61,7 @@ auto kept_apart(Flags& raised, Op op) {
   const Flags before = detail::take_flags();
   const auto result = op();
   raised |= detail::take_flags();
-  detail::raise_flags(before);
+  raise_flags(before);
   return result;
 }
 

@@ -68,10 +68,9 @@ std::size_t rows_in_turn(ReduceRow reduce_row, double* x, std::size_t first, std
   return rows * count;
 }
 
-// Adds to the sticky flags of the process. Both engines raise every flag through here.
-void raise_flags(Flags raised);
 // The process-wide flags, which are cleared (the unit's own flags are left alone): with
-// raise_flags, lets an engine tell the flags of one step from those raised before it.
+// raise_flags (extended.h), through which both engines raise every flag, lets an engine tell
+// the flags of one step from those raised before it.
 Flags take_flags();
 
 }  // namespace fp::detail

@@ -19,6 +19,19 @@ OutputFailure output_failure(unsigned long error) {
   }
 }
 
+std::optional<OutputFailure> write_all(void* handle, const void* bytes, std::size_t count) {
+  const auto* next = static_cast<const std::uint8_t*>(bytes);
+  while (count > 0) {
+    DWORD n = 0;
+    if (!WriteFile(handle, next, static_cast<DWORD>(count), &n, nullptr))
+      return output_failure(GetLastError());
+    if (n == 0) return OutputFailure::disk_full;  // nothing written: the device is full
+    next += n;
+    count -= n;
+  }
+  return std::nullopt;
+}
+
 StandardHandles::StandardHandles(Video& video, void* input, void* output, HandleType input_type,
                                  HandleType output_type)
     : BufferedHandles(video, output_type == HandleType::console),
@@ -68,21 +81,8 @@ void StandardHandles::flush() {
 
 std::optional<OutputFailure> StandardHandles::write_out() {
   const std::span<const std::uint8_t> gathered = gathered_output();
-  std::size_t done = 0;
-  std::optional<OutputFailure> failure;
-  while (done < gathered.size()) {
-    DWORD n = 0;
-    if (!WriteFile(output_handle_, gathered.data() + done,
-                   static_cast<DWORD>(gathered.size() - done), &n, nullptr)) {
-      failure = output_failure(GetLastError());
-      break;
-    }
-    if (n == 0) {
-      failure = OutputFailure::disk_full;  // nothing written: the device is full
-      break;
-    }
-    done += n;
-  }
+  const std::optional<OutputFailure> failure =
+      write_all(output_handle_, gathered.data(), gathered.size());
   empty_output();
   return failure;
 }

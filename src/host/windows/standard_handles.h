@@ -30,6 +30,10 @@ namespace host::windows {
 // whose reader is gone, a handle that may not be written, or any other.
 OutputFailure output_failure(unsigned long error);
 
+// Writes count bytes to handle with WriteFile until all are written; the failure, if any (a
+// write that succeeds with nothing written: a full device).
+std::optional<OutputFailure> write_all(void* handle, const void* bytes, std::size_t count);
+
 class StandardHandles final : public BufferedHandles {
  public:
   StandardHandles(Video& video, void* input, void* output, HandleType input_type,
